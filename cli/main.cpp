@@ -1,0 +1,122 @@
+// quarvel-cli: hex listings from the command line, on the window's engine.
+#include "listing.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "quarvel-cli";
+
+constexpr const char* kHelp = R"(Usage: quarvel-cli [--stdout] FILE...
+Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
+every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
+
+Options:
+  --stdout    write the listings to standard output instead of FILE.hex
+  --help      show this help and exit
+  --version   show the version and exit
+  --          end of options; every later argument is a file
+
+Examples:
+  quarvel-cli rom.bin                 writes rom.bin.hex
+  quarvel-cli a.bin b.bin             writes a.bin.hex and b.bin.hex
+  quarvel-cli --stdout logo.png | head
+  quarvel-cli -- -odd-name.bin
+
+Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.
+)";
+
+struct Options {
+    bool toStdout = false;
+    std::vector<std::string> files;
+};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
+                 message.c_str(), kProgram);
+    return 2;
+}
+
+// Shows how far a conversion has got once it has run for a second, on a terminal only.
+class Progress {
+public:
+    Progress(const std::string& path, bool enabled) : path_(path), enabled_(enabled) {
+        struct stat st;
+        if (enabled && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            size_ = st.st_size;
+    }
+    ~Progress() {
+        if (shown_)
+            std::fputs("\r\033[K", stderr);
+    }
+
+    void Report(std::int64_t bytesRead) {
+        if (!enabled_ || Clock::now() - start_ < std::chrono::seconds(1))
+            return;
+        shown_ = true;
+        if (size_ > 0)
+            std::fprintf(stderr, "\r%s: %s: %3d%%", kProgram, path_.c_str(),
+                         static_cast<int>(bytesRead * 100 / size_));
+        else
+            std::fprintf(stderr, "\r%s: %s: %lld MiB", kProgram, path_.c_str(),
+                         static_cast<long long>(bytesRead >> 20));
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const std::string path_;
+    const bool enabled_;
+    const Clock::time_point start_ = Clock::now();
+    std::int64_t size_ = 0;
+    bool shown_ = false;
+};
+
+bool ConvertOne(const std::string& path, bool toStdout) {
+    try {
+        quarvel::TStreamedLines lines([&]() {
+            return toStdout ? quarvel::OutputFile::StandardOutput()
+                            : quarvel::OutputFile(quarvel::ListingPath(path));
+        });
+        Progress progress(path, ::isatty(STDERR_FILENO) == 1);
+        quarvel::Convert(path, lines, [&](std::int64_t done) { progress.Report(done); });
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0)
+            options.files.push_back(arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--stdout")
+            options.toStdout = true;
+        else if (arg == "--help")
+            return std::fputs(kHelp, stdout), 0;
+        else if (arg == "--version")
+            return std::puts("quarvel-cli 1.0.0.0"), 0;
+        else
+            return UsageError("unknown option '" + arg + "'");
+    }
+    if (options.files.empty())
+        return UsageError("no input file");
+
+    bool allConverted = true;
+    for (const auto& file : options.files)
+        allConverted = ConvertOne(file, options.toStdout) && allConverted;
+    return allConverted ? 0 : 1;
+}

@@ -1,0 +1,52 @@
+// The program's exceptions. Nothing in the program catches them on the way up: the
+// front end (the window's error box, the command line's stderr) reports what().
+#pragma once
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+
+namespace quarvel {
+
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A failed operation on an input file; ErrorCode is an errno value.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int errorCode);
+    const int ErrorCode;
+};
+
+// Writing an output file failed.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The output file could not be created (or put in place): `Cannot create file "<path>". <why>`.
+class EFCreateError : public EStreamError {
+public:
+    EFCreateError(const std::string& path, int errorCode);
+};
+
+// Writing to a created output file failed: "Stream write error: <why>".
+class EWriteError : public EStreamError {
+public:
+    explicit EWriteError(int errorCode);
+};
+
+// Reading byte 2^31 or beyond: the byte count of a listing is a signed 32-bit number.
+inline constexpr int kErrTooLarge = EOVERFLOW;
+// Reading when no byte is left.
+inline constexpr int kErrReadBeyondEnd = ENODATA;
+
+// The run time's message for an input error code, with no final period.
+std::string IOErrorMessage(int errorCode);
+
+// The operating system's text for errno, less trailing blanks and periods.
+std::string OsReason(int errorCode);
+
+} // namespace quarvel
