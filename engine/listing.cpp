@@ -60,7 +60,9 @@ std::string ListingName(const std::string& path) {
     return name;
 }
 
-std::string ListingPath(const std::string& path) { return path + ".hex"; }
+std::string ListingPath(const std::string& path) {
+    return path + ".hex";
+}
 
 void Convert(const std::string& s, TStrings& lines, const ProgressFn& progress) {
     const auto& items = ItemTexts();

@@ -76,6 +76,8 @@ void CloseFile(TByteFile& f) {
         throw EInOutError(errno);
 }
 
-void RaiseReadBeyondEnd() { throw EInOutError(kErrReadBeyondEnd); }
+void RaiseReadBeyondEnd() {
+    throw EInOutError(kErrReadBeyondEnd);
+}
 
 } // namespace quarvel

@@ -46,7 +46,9 @@ void Reset(TByteFile& f);
 void CloseFile(TByteFile& f);
 
 // True when no byte is left to read.
-inline bool Eof(TByteFile& f) { return f.pos_ == f.end_ && !f.Refill(); }
+inline bool Eof(TByteFile& f) {
+    return f.pos_ == f.end_ && !f.Refill();
+}
 
 void RaiseReadBeyondEnd();
 

@@ -1,0 +1,36 @@
+// Turning a hex listing back into the bytes it lists.
+#pragma once
+
+#include "listing.h"
+#include "output_file.h"
+#include "sysutils.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quarvel {
+
+// A listing that is not in the form Convert writes. Line and Column (from 1, counted in
+// bytes of the listing file) point at the first character that does not fit.
+class EListingError : public Exception {
+public:
+    EListingError(std::int64_t line, std::int64_t column, const std::string& expected);
+    const std::int64_t Line;
+    const std::int64_t Column;
+};
+
+// Where the bytes of the listing at listingPath go: the path less its final ".hex".
+// Raises Exception when the file name does not end in ".hex" or is nothing else.
+std::string DecodedPath(const std::string& listingPath);
+
+// Reads the listing at listingPath and writes the bytes it lists to the output that
+// `open` gives, committing it only once the whole listing has been read and checked.
+// Accepts lines ended by CR LF or LF alone, and a last line with no line end.
+// Failures leave as EInOutError (listing), EListingError (its form) or EStreamError
+// (output); an output file is then removed, but bytes already flushed to standard output
+// stay there. progress is told how many listing bytes have been read.
+void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
+            const ProgressFn& progress = {});
+
+} // namespace quarvel

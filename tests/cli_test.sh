@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs quarvel-cli on small fixture files and checks whole outputs and exit statuses.
+# Usage: cli_test.sh PATH-TO-quarvel-cli
+set -u
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+passed=0
+failed=0
+
+check() { # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+printf 'A' > one.bin
+printf '' > empty
+printf '\x00\xff' > -dash.bin
+one_listing=$';one.bin_0:\r\nCDATA\t0x41\r\n'
+
+# Files: each listing beside its input; a failure is reported and the rest go on.
+"$cli" one.bin missing.bin empty 2> err.txt
+check "exit status with one failure" 1 $?
+check "listing of one byte" "$one_listing." "$(cat one.bin.hex; echo .)"
+check "listing of nothing" $';empty_\r\n.' "$(cat empty.hex; echo .)"
+check "error line" "quarvel-cli: missing.bin: File not found" "$(cat err.txt)"
+check "nothing written for the missing file" "" "$(ls missing.bin.hex 2>/dev/null)"
+
+# --stdout writes exactly what the file holds; nothing on stderr when it is not a terminal.
+"$cli" --stdout one.bin > out.txt 2> err.txt
+check "exit status of --stdout" 0 $?
+check "--stdout output" "$one_listing." "$(cat out.txt; echo .)"
+check "quiet stderr" "" "$(cat err.txt)"
+
+# "--" ends the options.
+"$cli" -- -dash.bin
+check "exit status after --" 0 $?
+check "listing of a dash name" $';-dash.bin_0:\r\nCDATA\t0x00,0xFF\r\n.' "$(cat -- -dash.bin.hex; echo .)"
+
+# Usage.
+"$cli" > /dev/null 2>&1
+check "no file is a usage error" 2 $?
+"$cli" --bogus one.bin > /dev/null 2> err.txt
+check "unknown option is a usage error" 2 $?
+check "unknown option message" "quarvel-cli: unknown option '--bogus'" "$(head -n 1 err.txt)"
+check "help shows examples" 0 "$("$cli" --help | grep -c '^Examples:' >/dev/null; echo $?)"
+check "version" "quarvel-cli 1.0.0.0" "$("$cli" --version)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

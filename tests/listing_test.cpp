@@ -1,0 +1,326 @@
+#include "byte_file.h"
+#include "listing.h"
+#include "sysutils.h"
+#include "test_files.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarvel {
+namespace {
+
+using test::Exists;
+using test::RandomBytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// The listing format written out plainly, one data line per run of 16 bytes.
+std::string ExpectedListing(const std::string& name, const std::string& bytes) {
+    std::vector<std::string> lines{";" + name + "_0:"};
+    for (std::size_t start = 0; start < bytes.size(); start += 16) {
+        const std::size_t end = std::min(start + 16, bytes.size());
+        if (end % 128 == 0)
+            lines.push_back(";" + name + "_" + std::to_string(end) + ":");
+        std::string line = start == 0 ? "CDATA\t" : "\t";
+        for (std::size_t i = start; i < end; ++i) {
+            char item[8];
+            std::snprintf(item, sizeof item, "0x%02X,", static_cast<unsigned char>(bytes[i]));
+            line += item;
+        }
+        lines.push_back(line + "_");
+    }
+    lines.back().resize(lines.back().size() - 2);
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+std::string Sequence(int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
+class ListingTest : public ::testing::Test {
+protected:
+    // Converts bytes saved under name through an in-memory list; returns the listing file.
+    std::string ConvertBytes(const std::string& name, const std::string& bytes) {
+        const std::string path = dir.File(name);
+        WriteBytes(path, bytes);
+        Convert(path, lines);
+        return ReadBytes(path + ".hex");
+    }
+
+    TempDir dir;
+    TStringList lines;
+};
+
+TEST_F(ListingTest, WritesTheDocumentedExamples) {
+    const struct {
+        std::string bytes;
+        std::string listing;
+    } cases[] = {
+        {"", ";data.bin_\r\n"},
+        {"A", ";data.bin_0:\r\nCDATA\t0x41\r\n"},
+        {Sequence(17), ";data.bin_0:\r\n"
+                       "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,"
+                       "0x0C,0x0D,0x0E,0x0F,_\r\n"
+                       "\t0x10\r\n"},
+        {Sequence(130), ExpectedListing("data.bin", Sequence(130))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertBytes("data.bin", c.bytes), c.listing) << c.bytes.size() << " bytes";
+
+    // The 130-byte example line by line: the count label stands before bytes 112 to 127.
+    ConvertBytes("data.bin", Sequence(130));
+    ASSERT_EQ(lines.Count(), 11);
+    EXPECT_EQ(lines.Get(8), ";data.bin_128:");
+    EXPECT_EQ(lines.Get(9).substr(0, 5), "\t0x70");
+    EXPECT_EQ(lines.Get(10), "\t0x80,0x81");
+}
+
+// Sizes at line and label edges, and on both sides of the reader's block size, through the
+// window's kind of list (all lines in memory) and the command line's (streamed to the file).
+class ListingSizeTest : public ListingTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ListingSizeTest, MatchesTheFormatWithEitherLineList) {
+    const std::string bytes = RandomBytes(GetParam(), static_cast<std::uint32_t>(GetParam()));
+    const std::string expected = ExpectedListing("in.bin", bytes);
+    EXPECT_EQ(ConvertBytes("in.bin", bytes), expected);
+
+    const std::string path = dir.File("in.bin");
+    TStreamedLines streamed([&] { return OutputFile(ListingPath(path)); });
+    Convert(path, streamed);
+    EXPECT_EQ(ReadBytes(path + ".hex"), expected);
+}
+
+constexpr std::size_t kBlock = TByteFile::kBlockSize;
+INSTANTIATE_TEST_SUITE_P(Sizes, ListingSizeTest,
+                         ::testing::Values(0, 1, 15, 16, 17, 127, 128, 129, 255, 256, 257,
+                                           kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 17));
+
+TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
+    const struct {
+        std::string name;
+        std::string label; // as the listing file holds it
+    } cases[] = {
+        {"my rom.bin", "my rom.bin"},
+        {"a.b.c.bin", "a.b.c.bin"},
+        {"noext", "noext"},
+        {"-odd_name:1\\x", "-odd_name:1\\x"},
+        {"caf\xC3\xA9.bin", "caf\xE9.bin"},        // é is in the code page
+        {"\xE2\x82\xAC.bin", "\x80.bin"},          // so is the euro sign
+        {"\xC5\x91.bin", "o.bin"},                 // ő is not: a look-alike
+        {"\xE6\x97\xA5.bin", "?.bin"},             // nor any look-alike for 日
+        {"bad\xFF.bin", "bad?.bin"},               // not UTF-8
+        {"two\nlines\r\t.bin", "two?lines??.bin"}, // control characters would break the line
+    };
+    for (const auto& c : cases) {
+        const std::string listing = ConvertBytes(c.name, std::string(200, 'x'));
+        const std::string first = ";" + c.label + "_0:\r\n";
+        EXPECT_EQ(listing.substr(0, first.size()), first) << c.name;
+        EXPECT_NE(listing.find("\r\n;" + c.label + "_128:\r\n"), std::string::npos) << c.name;
+        EXPECT_TRUE(Exists(dir.File(c.name + ".hex"))) << c.name;
+    }
+}
+
+TEST_F(ListingTest, ConvertsAReadOnlyInput) {
+    const std::string path = dir.File("rom");
+    WriteBytes(path, "\n\xAB");
+    ::chmod(path.c_str(), 0444);
+    Convert(path, lines);
+    EXPECT_EQ(ReadBytes(dir.File("rom.hex")), ";rom_0:\r\nCDATA\t0x0A,0xAB\r\n");
+}
+
+TEST_F(ListingTest, ConvertsAPathLongerThanTheOldWindowsLimit) {
+    std::string folder = dir.Path();
+    while (folder.size() < 300) {
+        folder += "/" + std::string(60, 'd');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    WriteBytes(folder + "/f", "\x01");
+    Convert(folder + "/f", lines);
+    EXPECT_EQ(ReadBytes(folder + "/f.hex"), ";f_0:\r\nCDATA\t0x01\r\n");
+}
+
+TEST_F(ListingTest, ReplacesAnEarlierListingKeepingItsPermissions) {
+    const std::string listing = dir.File("in.bin.hex");
+    WriteBytes(listing, "old listing, longer than the new one");
+    ::chmod(listing.c_str(), 0640);
+    EXPECT_EQ(ConvertBytes("in.bin", "z"), ";in.bin_0:\r\nCDATA\t0x7A\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(listing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex"); // no temporary file left
+}
+
+// Input failures: the message, nothing written, the list as far as it got.
+TEST_F(ListingTest, ReportsInputFailures) {
+    WriteBytes(dir.File("file"), "x");
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+    const struct {
+        std::string path;
+        int code;
+        const char* message;
+    } cases[] = {
+        {dir.File("missing.bin"), ENOENT, "File not found"},
+        {dir.File("file/inside"), ENOTDIR, "Path not found"},
+        {dir.File("folder"), EISDIR, "Is a directory"},
+        {dir.File(std::string(5000, 'n')), ENAMETOOLONG, "File name too long"},
+    };
+    for (const auto& c : cases) {
+        lines.Add("from an earlier conversion");
+        try {
+            Convert(c.path, lines);
+            ADD_FAILURE() << c.path << " converted";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode, c.code);
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(lines.Count(), 0) << c.message;
+        EXPECT_FALSE(Exists(c.path + ".hex")) << c.message;
+    }
+    EXPECT_EQ(dir.Entries(), "file|folder");
+}
+
+TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
+    const std::string path = dir.File("huge.bin");
+    WriteBytes(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), TByteFile::kMaxSize + 1), 0); // sparse: costs no disk
+    try {
+        Convert(path, lines);
+        ADD_FAILURE() << "converted";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "File too large: 2 GiB or more");
+    }
+    EXPECT_EQ(lines.Count(), 0);
+    EXPECT_EQ(dir.Entries(), "huge.bin");
+}
+
+TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
+    const std::string listing = dir.File("in.bin.hex");
+    ASSERT_EQ(::mkdir(listing.c_str(), 0755), 0);
+    try {
+        ConvertBytes("in.bin", Sequence(40));
+        ADD_FAILURE() << "saved";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.what(), "Cannot create file \"" + listing + "\". Is a directory");
+    }
+    EXPECT_EQ(lines.Count(), 4);
+    EXPECT_EQ(lines.Get(3), "\t0x20,0x21,0x22,0x23,0x24,0x25,0x26,0x27");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+}
+
+TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, "1");
+    TStreamedLines toElsewhere([&] { return OutputFile(dir.File("gone/in.bin.hex")); });
+    const int filesBefore = test::OpenFileCount();
+    try {
+        Convert(input, toElsewhere);
+        ADD_FAILURE() << "saved";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.what(), "Cannot create file \"" + dir.File("gone/in.bin.hex") +
+                                "\". No such file or directory");
+    }
+    EXPECT_EQ(test::OpenFileCount(), filesBefore); // the input was closed
+}
+
+// A full disk, played by a file-size limit that root meets too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int);
+};
+
+TEST_F(ListingTest, KeepsTheEarlierListingWhenTheDiskFills) {
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, RandomBytes(3 << 20));
+    WriteBytes(dir.File("in.bin.hex"), "earlier listing");
+    const int filesBefore = test::OpenFileCount();
+
+    for (const bool streamed : {false, true}) {
+        TStreamedLines streamedLines([&] { return OutputFile(ListingPath(input)); });
+        TStrings& target = streamed ? static_cast<TStrings&>(streamedLines) : lines;
+        const FileSizeLimit limit(1 << 20);
+        try {
+            Convert(input, target);
+            ADD_FAILURE() << "saved";
+        } catch (const EWriteError& e) {
+            EXPECT_STREQ(e.what(), "Stream write error: File too large");
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), "earlier listing");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+    EXPECT_EQ(test::OpenFileCount(), filesBefore);
+}
+
+// Permission checks need an ordinary user: the test drops root in a child process.
+void RunAsNobody() {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        std::_Exit(3);
+}
+
+void ConvertAndExit(const std::string& path) {
+    RunAsNobody();
+    try {
+        TStringList list;
+        Convert(path, list);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+TEST_F(ListingTest, DoesNotReplaceAListingTheUserMayNotWrite) {
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, "1");
+    WriteBytes(input + ".hex", "protected");
+    ::chmod(input.c_str(), 0644);
+    ::chmod((input + ".hex").c_str(), 0444);
+    ::chmod(dir.Path().c_str(), 0777);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.Path().c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EXIT(ConvertAndExit(input), ::testing::ExitedWithCode(1),
+                "Cannot create file \".*in.bin.hex\". Permission denied");
+    EXPECT_EQ(ReadBytes(input + ".hex"), "protected");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+}
+
+TEST_F(ListingTest, WritesInPlaceWhereTheFolderRefusesNewFiles) {
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, "1");
+    WriteBytes(input + ".hex", "earlier listing");
+    ::chmod(input.c_str(), 0644);
+    ::chmod((input + ".hex").c_str(), 0666);
+    ::chmod(dir.Path().c_str(), 0755);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to own the folder as someone else";
+    EXPECT_EXIT(ConvertAndExit(input), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(input + ".hex"), ";in.bin_0:\r\nCDATA\t0x31\r\n");
+}
+
+} // namespace
+} // namespace quarvel

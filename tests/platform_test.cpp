@@ -1,0 +1,79 @@
+#include "byte_file.h"
+#include "code_page.h"
+#include "sysutils.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quarvel {
+namespace {
+
+TEST(CodePage, ConvertsUtf8ToWindows1252) {
+    const struct {
+        std::string utf8;
+        std::string ansi;
+    } cases[] = {
+        {"plain ASCII ;_:", "plain ASCII ;_:"},
+        {"\xC3\xA9\xC3\x9F\xC3\xBF", "\xE9\xDF\xFF"}, // é ß ÿ
+        {"\xE2\x82\xAC\xE2\x80\x94", "\x80\x97"},     // € and the em dash
+        {"\xC5\x91\xC5\x82", "ol"},                   // ő ł: look-alikes
+        {"\xE6\x97\xA5\xF0\x9F\x98\x80", "??"},       // 日 and an emoji: none
+        {"a\xFF"
+         "b\xC3",
+         "a?b?"}, // not UTF-8, and a cut sequence
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToAnsi(c.utf8), c.ansi) << c.utf8;
+}
+
+// Every character of the code page survives the way to UTF-8 and back.
+TEST(CodePage, RoundTripsEveryDefinedByte) {
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D)
+            continue; // no character there
+        const std::string ansi(1, static_cast<char>(byte));
+        EXPECT_EQ(ToAnsi(FromAnsi(ansi)), ansi) << byte;
+    }
+}
+
+class ByteFileTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    TByteFile f;
+    std::uint8_t b = 0;
+};
+
+TEST_F(ByteFileTest, ReadingPastTheEndFails) {
+    test::WriteBytes(dir.File("two"), "ab");
+    AssignFile(f, dir.File("two"));
+    Reset(f);
+    Read(f, b);
+    Read(f, b);
+    EXPECT_EQ(b, 'b');
+    EXPECT_TRUE(Eof(f));
+    EXPECT_THROW(
+        try { Read(f, b); } catch (const EInOutError& e) {
+            EXPECT_STREQ(e.what(), "Read beyond end of file");
+            throw;
+        },
+        EInOutError);
+}
+
+TEST_F(ByteFileTest, UseWithoutOpeningFails) {
+    AssignFile(f, dir.File("never-opened"));
+    EXPECT_THROW(Eof(f), EInOutError);
+    EXPECT_THROW(Read(f, b), EInOutError);
+    EXPECT_THROW(CloseFile(f), EInOutError);
+}
+
+TEST_F(ByteFileTest, APipeWithNoWriterReadsAsEmptyInsteadOfHanging) {
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    AssignFile(f, dir.File("pipe"));
+    Reset(f);
+    EXPECT_TRUE(Eof(f));
+    CloseFile(f);
+}
+
+} // namespace
+} // namespace quarvel

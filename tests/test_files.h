@@ -1,0 +1,37 @@
+// Scratch files for tests: a fresh folder per test, raw byte reads and writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quarvel::test {
+
+// A new folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Names of the entries in the folder, sorted, joined by "|".
+    std::string Entries() const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+// n bytes of a fixed pseudo-random sequence.
+std::string RandomBytes(std::size_t n, std::uint32_t seed = 1);
+
+// Number of file descriptors this process has open.
+int OpenFileCount();
+
+} // namespace quarvel::test
