@@ -1,4 +1,5 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
+#include "decode.h"
 #include "listing.h"
 
 #include <chrono>
@@ -14,11 +15,18 @@ namespace {
 constexpr const char* kProgram = "quarvel-cli";
 
 constexpr const char* kHelp = R"(Usage: quarvel-cli [--stdout] FILE...
+       quarvel-cli --decode [--stdout] LISTING...
 Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
 every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
+With --decode, turns each LISTING.hex back into its bytes, saved as LISTING.
 
 Options:
   --stdout    write the listings to standard output instead of FILE.hex
+              (with --decode: the bytes, instead of LISTING)
+  --decode    read listings and write the bytes they list; a listing that is
+              not in the form quarvel-cli writes is refused with the line and
+              column of the fault, and no file is written for it (with
+              --stdout, bytes before the fault may already have gone out)
   --help      show this help and exit
   --version   show the version and exit
   --          end of options; every later argument is a file
@@ -28,12 +36,16 @@ Examples:
   quarvel-cli a.bin b.bin             writes a.bin.hex and b.bin.hex
   quarvel-cli --stdout logo.png | head
   quarvel-cli -- -odd-name.bin
+  quarvel-cli --decode rom.bin.hex    writes rom.bin
+  quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin
 
-Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.
+Exit status: 0 when every file converted or decoded, 1 when any failed,
+2 for a usage error.
 )";
 
 struct Options {
     bool toStdout = false;
+    bool decode = false;
     std::vector<std::string> files;
 };
 
@@ -92,6 +104,24 @@ bool ConvertOne(const std::string& path, bool toStdout) {
     }
 }
 
+bool DecodeOne(const std::string& path, bool toStdout) {
+    try {
+        const std::string target = toStdout ? "" : quarvel::DecodedPath(path);
+        Progress progress(path, ::isatty(STDERR_FILENO) == 1);
+        quarvel::Decode(
+            path,
+            [&]() {
+                return toStdout ? quarvel::OutputFile::StandardOutput()
+                                : quarvel::OutputFile(target);
+            },
+            [&](std::int64_t done) { progress.Report(done); });
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +135,8 @@ int main(int argc, char** argv) {
             optionsEnded = true;
         else if (arg == "--stdout")
             options.toStdout = true;
+        else if (arg == "--decode")
+            options.decode = true;
         else if (arg == "--help")
             return std::fputs(kHelp, stdout), 0;
         else if (arg == "--version")
@@ -115,8 +147,11 @@ int main(int argc, char** argv) {
     if (options.files.empty())
         return UsageError("no input file");
 
-    bool allConverted = true;
-    for (const auto& file : options.files)
-        allConverted = ConvertOne(file, options.toStdout) && allConverted;
-    return allConverted ? 0 : 1;
+    bool allDone = true;
+    for (const auto& file : options.files) {
+        const bool done = options.decode ? DecodeOne(file, options.toStdout)
+                                         : ConvertOne(file, options.toStdout);
+        allDone = done && allDone;
+    }
+    return allDone ? 0 : 1;
 }

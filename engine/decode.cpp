@@ -13,7 +13,9 @@ constexpr std::int64_t kLabelEvery = 128;
 // has no line ends at all.
 constexpr std::size_t kMaxLabelLength = 4096;
 
-std::string Quoted(const std::string& ansi) { return "\"" + FromAnsi(ansi) + "\""; }
+std::string Quoted(const std::string& ansi) {
+    return "\"" + FromAnsi(ansi) + "\"";
+}
 
 // The listing file one byte at a time, knowing the line and column of the current byte.
 class ListingReader {
@@ -159,7 +161,8 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
         // A full line that brings the count to a multiple of 128 has its label before it.
         const std::int64_t dataLine = in.Line();
         const bool labelDue = (count + kItemsPerLine) % kLabelEvery == 0;
-        const std::string label = labelDue ? labelFront + std::to_string(count + kItemsPerLine) + ":" : "";
+        const std::string label =
+            labelDue ? labelFront + std::to_string(count + kItemsPerLine) + ":" : "";
         const bool labelled = labelDue && in.Current() == ';';
         if (labelled)
             ReadCountLabel(in, label);
