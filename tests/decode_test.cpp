@@ -1,0 +1,271 @@
+#include "byte_file.h"
+#include "decode.h"
+#include "listing.h"
+#include "sysutils.h"
+#include "test_files.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace quarvel {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+class DecodeTest : public ::testing::Test {
+protected:
+    // Decodes the listing at listingPath into dir's "out" and returns what it holds.
+    std::string DecodeFile(const std::string& listingPath) {
+        Decode(listingPath, [&] { return OutputFile(Output()); });
+        return ReadBytes(Output());
+    }
+    std::string DecodeText(const std::string& listing) {
+        WriteBytes(dir.File("in.hex"), listing);
+        return DecodeFile(dir.File("in.hex"));
+    }
+    std::string Output() const { return dir.File("out"); }
+
+    TempDir dir;
+};
+
+// n items for the byte values first, first + 1..., joined by commas.
+std::string Items(int first, int n) {
+    std::string text;
+    for (int value = first; value < first + n; ++value) {
+        char item[8];
+        std::snprintf(item, sizeof item, "0x%02X", value & 0xFF);
+        text += (text.empty() ? "" : ",") + std::string(item);
+    }
+    return text;
+}
+
+// The listing Convert writes for bytes 0, 1, 2... n-1 of a file named d.bin, as lines.
+std::vector<std::string> SequenceLines(int n) {
+    std::vector<std::string> lines{";d.bin_0:"};
+    for (int start = 0; start < n; start += 16) {
+        const int count = std::min(16, n - start);
+        if ((start + count) % 128 == 0)
+            lines.push_back(";d.bin_" + std::to_string(start + count) + ":");
+        const bool last = start + count == n;
+        lines.push_back((start == 0 ? "CDATA\t" : "\t") + Items(start, count) + (last ? "" : ",_"));
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + lineEnd;
+    return text;
+}
+
+std::string Sequence(int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
+// A file name of 1 to 20 characters drawn from ones that stress the labels: "_" and ":"
+// (label punctuation), digits, spaces, dots, and letters outside ASCII, in and out of
+// Windows-1252.
+std::string RandomName(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {"a",
+                                                    "Z",
+                                                    "0",
+                                                    "1",
+                                                    "9",
+                                                    "_",
+                                                    ":",
+                                                    " ",
+                                                    ".",
+                                                    "-",
+                                                    "\xC3\xA9",
+                                                    "\xC3\x84",
+                                                    "\xE2\x82\xAC",
+                                                    "\xC5\x91"};
+    std::string name;
+    do {
+        name.clear();
+        const int length = std::uniform_int_distribution<int>(1, 20)(random);
+        for (int i = 0; i < length; ++i)
+            name += pieces[random() % pieces.size()];
+    } while (name == "." || name == "..");
+    return name;
+}
+
+std::uint32_t PropertySeed() {
+    if (const char* fixed = std::getenv("QUARVEL_DECODE_SEED"))
+        return static_cast<std::uint32_t>(std::strtoul(fixed, nullptr, 10));
+    return std::random_device{}();
+}
+
+// Encode then decode gives back the bytes, for random files of random sizes and names,
+// through both kinds of line list the program saves from. A failure names the seed; set
+// QUARVEL_DECODE_SEED to it to run the same cases again.
+TEST(DecodeRoundTrip, GivesBackEveryFile) {
+    const std::uint32_t seed = PropertySeed();
+    SCOPED_TRACE("QUARVEL_DECODE_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    constexpr std::size_t kBlock = TByteFile::kBlockSize;
+    std::vector<std::size_t> sizes = {0, 1, 15, 16, 17, 112, 127, 128, 129, 256};
+    for (int i = 0; i < 150; ++i)
+        sizes.push_back(std::uniform_int_distribution<std::size_t>(0, 5000)(random));
+    // Around the reader's block size, for the file and for its listing (5.3 bytes a byte).
+    for (const std::size_t size :
+         {kBlock - 1, kBlock, kBlock + 1, kBlock / 5, kBlock / 5 + 1, 3 * kBlock + 7})
+        sizes.push_back(size);
+
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        TempDir dir;
+        const std::string name = i % 10 == 0 ? "x_0:_128:" : RandomName(random);
+        const std::string path = dir.File(name);
+        const std::string bytes = test::RandomBytes(sizes[i], random());
+        WriteBytes(path, bytes);
+        if (i % 2 == 0) {
+            TStringList lines;
+            Convert(path, lines);
+        } else {
+            TStreamedLines lines([&] { return OutputFile(ListingPath(path)); });
+            Convert(path, lines);
+        }
+
+        const std::string decoded = dir.File("decoded");
+        ASSERT_NO_THROW(Decode(ListingPath(path), [&] { return OutputFile(decoded); }))
+            << "name \"" << name << "\", " << bytes.size() << " bytes";
+        ASSERT_EQ(ReadBytes(decoded), bytes) << "name \"" << name << "\"";
+    }
+}
+
+// Listings edited on other systems: LF line ends, no final line end, or a mix.
+TEST_F(DecodeTest, AcceptsOtherLineEnds) {
+    const std::vector<int> sizes = {0, 1, 16, 128, 300};
+    for (const int size : sizes) {
+        std::vector<std::string> lines = SequenceLines(size);
+        if (size == 0)
+            lines = {";d.bin_"};
+        const std::string crlf = Joined(lines);
+        const std::string lf = Joined(lines, "\n");
+        std::string mixed;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            mixed += lines[i] + (i % 2 ? "\n" : "\r\n");
+        for (const std::string& listing :
+             {crlf, lf, crlf.substr(0, crlf.size() - 2), lf.substr(0, lf.size() - 1), mixed}) {
+            EXPECT_EQ(DecodeText(listing), Sequence(size)) << listing;
+        }
+    }
+}
+
+TEST(DecodedPathTest, DropsTheFinalHexOrRefuses) {
+    EXPECT_EQ(DecodedPath("rom.bin.hex"), "rom.bin");
+    EXPECT_EQ(DecodedPath("/work/rom.hex"), "/work/rom");
+    EXPECT_EQ(DecodedPath("a.hex.hex"), "a.hex");
+    EXPECT_EQ(DecodedPath("dir.hex/x y.hex"), "dir.hex/x y");
+    for (const std::string refused : {"rom.bin", "rom.HEX", "rom.hex.bak", ".hex", "/work/.hex",
+                                      "dir.hex/rom", "rom.hex/", ""}) {
+        EXPECT_THROW(DecodedPath(refused), Exception) << refused;
+    }
+}
+
+TEST_F(DecodeTest, MissingListingFailsBeforeOpeningTheOutput) {
+    bool opened = false;
+    EXPECT_THROW(Decode(dir.File("none.hex"),
+                        [&] {
+                            opened = true;
+                            return OutputFile(Output());
+                        }),
+                 EInOutError);
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(DecodeTest, MalformedListingLeavesAnEarlierOutputIntact) {
+    WriteBytes(Output(), "earlier");
+    EXPECT_THROW(DecodeText(Joined(SequenceLines(300)) + "junk"), EListingError);
+    EXPECT_EQ(dir.Entries(), "in.hex|out");
+    EXPECT_EQ(ReadBytes(Output()), "earlier");
+}
+
+// Every fault is reported at its first character, with what should have stood there,
+// and no output is left behind.
+TEST_F(DecodeTest, RefusesMalformedListings) {
+    const std::string head = ";d.bin_0:\r\n";
+    const std::string full = "CDATA\t" + Items(0, 16); // a first data line, less ",_"
+    // 128 bytes of listing: label 128 on line 9, bytes 112 to 127 on line 10.
+    auto with128 = [](int lineIndex, const std::string& text) {
+        std::vector<std::string> lines = SequenceLines(128);
+        lines[lineIndex] = text;
+        return Joined(lines);
+    };
+    std::vector<std::string> noLabel = SequenceLines(128);
+    noLabel.erase(noLabel.begin() + 8);
+    std::vector<std::string> labelTooEarly = SequenceLines(120);
+    labelTooEarly.insert(labelTooEarly.end() - 1, ";d.bin_128:");
+    std::vector<std::string> extraLabel = SequenceLines(40);
+    extraLabel.insert(extraLabel.begin() + 2, ";d.bin_16:");
+
+    const struct {
+        std::string listing;
+        int line;
+        int column;
+        std::string expected;
+    } cases[] = {
+        {"", 1, 1, "\";\""},
+        {"\xEF\xBB\xBF" + head + "CDATA\t0x00", 1, 1, "\";\""}, // a byte-order mark
+        {";d.bin\r\n", 1, 7, "\"_0:\""},
+        {";d.bin_1:\r\nCDATA\t0x00", 1, 8, "\"0:\""},
+        {";" + std::string(5000, 'a') + "_0:", 1, 4097, "line end"},
+        {";d.bin_0:", 1, 10, "line end"},
+        {";d.bin_0:\rCDATA\t0x00", 1, 11, "line feed"},
+        {head, 2, 1, "a data line"},
+        {";d.bin_\r\n\r\n", 2, 1, "end of file"},
+        {head + "CDAT\t0x00", 2, 5, "\"CDATA\" and a tab"},
+        {head + "CDATA 0x00", 2, 6, "\"CDATA\" and a tab"},
+        {head + "\t0x00", 2, 1, "\"CDATA\" and a tab"},
+        {head + "CDATA\t", 2, 7, "\"0x\""},
+        {head + "CDATA\t0X41", 2, 8, "\"0x\""},
+        {head + "CDATA\t0xab", 2, 9, "an uppercase hex digit"},
+        {head + "CDATA\t0x4", 2, 10, "an uppercase hex digit"},
+        {head + "CDATA\t0x4G", 2, 10, "an uppercase hex digit"},
+        {head + "CDATA\t0x41;0x42", 2, 11, "line end"},
+        {head + "CDATA\t0x41,", 2, 12, "\"0x\""},
+        {head + "CDATA\t0x41, 0x42", 2, 12, "\"0x\""},
+        {head + "CDATA\t0x41,_\r\n\t0x42", 2, 12, "\"0x\""},
+        {head + full + ",\r\n\t0x10", 2, 87, "\"_\""},
+        {head + full + ",0x10", 2, 87, "\"_\""},
+        {head + full + ",_", 2, 88, "line end"},
+        {head + full + ",_\r\n", 3, 1, "a data line"},
+        {head + full + ",_\r\nCDATA\t0x10", 3, 1, "a tab"},
+        {head + "CDATA\t0x41\r\nxyz", 3, 1, "end of file"},
+        {head + "CDATA\t0x41\r\n\r\n", 3, 1, "end of file"},
+        {with128(8, ";d.bin_256:"), 9, 8, "\";d.bin_128:\""},
+        {with128(8, ";e.bin_128:"), 9, 2, "\";d.bin_128:\""},
+        {with128(8, ";d.bin_128"), 9, 11, "\";d.bin_128:\""},
+        {with128(8, ";d.bin_128: "), 9, 12, "line end"},
+        {Joined(noLabel), 9, 1, "\";d.bin_128:\""},
+        {Joined(labelTooEarly), 10, 41, "\",\""},
+        {Joined(extraLabel), 3, 1, "a tab"},
+        // The name is shown as the terminal reads it, not in the listing's code page.
+        {";\xE9_0:\r\n" + with128(8, ";e_128:").substr(head.size()), 9, 2, "\";\xC3\xA9_128:\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listing.substr(0, 200));
+        try {
+            DecodeText(c.listing);
+            ADD_FAILURE() << "accepted";
+        } catch (const EListingError& e) {
+            EXPECT_EQ(e.Line, c.line);
+            EXPECT_EQ(e.Column, c.column);
+            EXPECT_EQ(std::string(e.what()), "line " + std::to_string(c.line) + ", column " +
+                                                 std::to_string(c.column) + ": expected " +
+                                                 c.expected);
+        }
+        EXPECT_EQ(dir.Entries(), "in.hex");
+    }
+}
+
+} // namespace
+} // namespace quarvel
