@@ -1,0 +1,50 @@
+#include "application.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+static void InitResources() { Q_INIT_RESOURCE(quarvel); }
+
+QString ApplicationTitle(const QString& executablePath) {
+    QString name = executablePath.mid(executablePath.lastIndexOf('/') + 1);
+    const qsizetype period = name.indexOf('.');
+    if (period >= 0)
+        name.truncate(period);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar('.'))
+        return message + '.';
+    return message;
+}
+
+void TApplication::ShowModal(QMessageBox& box) { box.exec(); }
+
+TApplication::TApplication(int& argc, char** argv, ShowBoxFn showBox)
+    : QApplication(argc, argv), showBox_(std::move(showBox)) {
+    InitResources();
+    setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
+    setDesktopFileName(QStringLiteral("quarvel"));
+    setWindowIcon(QIcon(QStringLiteral(":/quarvel/quarvel.png")));
+}
+
+QString TApplication::Title() const { return ApplicationTitle(applicationFilePath()); }
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unexpected error"));
+    }
+    return false;
+}
+
+void TApplication::ShowException(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok,
+                    activeWindow());
+    showBox_(box);
+}

@@ -1,0 +1,40 @@
+// The application object: starts Qt, runs the event loop, and is the program's default
+// error handler.
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+class QMessageBox;
+
+// The title of an application whose executable is at path: its file name cut at the
+// first period, every character after the first in lowercase ("TOOL.V2.EXE" gives "Tool").
+QString ApplicationTitle(const QString& executablePath);
+
+// An error message as the error box shows it: with a period added when the message is
+// not empty and its last character's code is above the period's.
+QString ErrorBoxText(const QString& message);
+
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    // Shows the prepared error box. Tests look at it instead of waiting on a modal box.
+    using ShowBoxFn = std::function<void(QMessageBox& box)>;
+    static void ShowModal(QMessageBox& box);
+
+    TApplication(int& argc, char** argv, ShowBoxFn showBox = ShowModal);
+
+    QString Title() const;
+
+    // An exception that leaves an event handler ends up here: it is shown in the error
+    // box, and the window waits for the next event. Qt never sees it.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void ShowException(const QString& message);
+
+    ShowBoxFn showBox_;
+};

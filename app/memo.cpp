@@ -1,0 +1,103 @@
+#include "memo.h"
+
+#include <QAccessibleWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kAppendChunk = 1 << 20;
+
+// The widget's own accessibility interface counts characters from the start of the
+// document on every insert and caret move, so each key would cost time in proportion to
+// the caret's position. A plain widget interface keeps typing fast in a long listing.
+QAccessibleInterface* PlainAccessibleMemo(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && object->inherits("QsciScintillaBase"))
+        return new QAccessibleWidget(widget, QAccessible::EditableText);
+    return nullptr;
+}
+
+} // namespace
+
+TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
+    // Installed after the first editor exists: the latest factory is asked first, and
+    // the editor's own factory is installed when the first editor is made.
+    QAccessible::installFactory(PlainAccessibleMemo);
+
+    // No change notifications: each would copy the inserted text.
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    SendScintilla(SCI_SETHSCROLLBAR, 0UL);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setWrapMode(WrapNone);
+    for (int margin = 0; margin < SendScintilla(SCI_GETMARGINS); ++margin)
+        setMarginWidth(margin, 0);
+    NewDocument();
+}
+
+void TMemo::NewDocument() {
+    // Large positions for listings past 2 GiB; no style byte beside every character.
+    const long options = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
+    auto* document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    // Code page and line ends belong to the document.
+    SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
+    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
+}
+
+void TMemo::SetUndoCollection(bool collect) {
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collect));
+}
+
+void TMemo::AppendBytes(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t size = std::min(bytes.size(), kAppendChunk);
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(size), bytes.data());
+        bytes.remove_prefix(size);
+    }
+}
+
+std::string_view TMemo::Bytes() const {
+    const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return {text, static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH))};
+}
+
+std::string TMemo::TextRange(long start, long end) const {
+    std::string text(static_cast<std::size_t>(end - start) + 1, '\0'); // and a NUL
+    SendScintilla(SCI_GETTEXTRANGE, start, end, text.data());
+    text.pop_back();
+    return text;
+}
+
+// Input methods ask for the text around the caret. The editor answers with the whole
+// paragraph, which in a listing without blank lines is the whole document: answer with
+// the caret's line instead.
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition &&
+        query != Qt::ImAnchorPosition && query != Qt::ImTextBeforeCursor &&
+        query != Qt::ImTextAfterCursor)
+        return QsciScintilla::inputMethodQuery(query);
+
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const QString before = QString::fromStdString(TextRange(start, caret));
+    const QString after = QString::fromStdString(TextRange(caret, end));
+    switch (query) {
+    case Qt::ImSurroundingText:
+        return before + after;
+    case Qt::ImTextBeforeCursor:
+        return before;
+    case Qt::ImTextAfterCursor:
+        return after;
+    case Qt::ImCursorPosition:
+        return static_cast<int>(before.size());
+    default: { // the anchor, kept within the caret's line
+        const long anchor = std::clamp(SendScintilla(SCI_GETANCHOR), start, end);
+        return static_cast<int>(QString::fromStdString(TextRange(start, anchor)).size());
+    }
+    }
+}
