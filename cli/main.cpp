@@ -64,20 +64,20 @@ public:
             size_ = st.st_size;
     }
     ~Progress() {
-        if (shown_)
+        if (lastShown_ >= 0)
             std::fputs("\r\033[K", stderr);
     }
 
     void Report(std::int64_t bytesRead) {
         if (!enabled_ || Clock::now() - start_ < std::chrono::seconds(1))
             return;
-        shown_ = true;
-        if (size_ > 0)
-            std::fprintf(stderr, "\r%s: %s: %3d%%", kProgram, path_.c_str(),
-                         static_cast<int>(bytesRead * 100 / size_));
-        else
-            std::fprintf(stderr, "\r%s: %s: %lld MiB", kProgram, path_.c_str(),
-                         static_cast<long long>(bytesRead >> 20));
+        // Percent of a file's size, or MiB read of a stream; redrawn only when it changes.
+        const std::int64_t shown = size_ > 0 ? bytesRead * 100 / size_ : bytesRead >> 20;
+        if (shown == lastShown_)
+            return;
+        lastShown_ = shown;
+        std::fprintf(stderr, size_ > 0 ? "\r%s: %s: %3lld%%" : "\r%s: %s: %lld MiB", kProgram,
+                     path_.c_str(), static_cast<long long>(shown));
     }
 
 private:
@@ -86,7 +86,7 @@ private:
     const bool enabled_;
     const Clock::time_point start_ = Clock::now();
     std::int64_t size_ = 0;
-    bool shown_ = false;
+    std::int64_t lastShown_ = -1;
 };
 
 bool ConvertOne(const std::string& path, bool toStdout) {
