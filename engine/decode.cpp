@@ -3,15 +3,26 @@
 #include "byte_file.h"
 #include "code_page.h"
 
+#include <array>
+
 namespace quarvel {
 namespace {
 
-constexpr int kEnd = -1; // Current() past the last byte
+constexpr int kEnd = 256; // Current() past the last byte
 constexpr int kItemsPerLine = 16;
 constexpr std::int64_t kLabelEvery = 128;
 // A real opening label holds one file name; the bound keeps memory flat on a file that
 // has no line ends at all.
 constexpr std::size_t kMaxLabelLength = 4096;
+
+// The value of each uppercase hex digit, -1 for every other byte and for kEnd.
+constexpr std::array<std::int8_t, kEnd + 1> kHexValues = [] {
+    std::array<std::int8_t, kEnd + 1> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 16; ++digit)
+        values["0123456789ABCDEF"[digit]] = static_cast<std::int8_t>(digit);
+    return values;
+}();
 
 std::string Quoted(const std::string& ansi) {
     return "\"" + FromAnsi(ansi) + "\"";
@@ -28,25 +39,26 @@ public:
 
     int Current() const { return current_; }
     std::int64_t Line() const { return line_; }
-    std::int64_t BytesRead() const { return bytesRead_; }
+    std::int64_t BytesRead() const { return position_; }
     bool AtLineEnd() const { return current_ == '\r' || current_ == '\n' || current_ == kEnd; }
 
     void Advance() {
-        ++column_;
-        if (Eof(file_)) {
+        ++position_;
+        if (Eof(file_)) [[unlikely]] {
             current_ = kEnd;
             return;
         }
         std::uint8_t byte;
         Read(file_, byte);
         current_ = byte;
-        ++bytesRead_;
     }
 
-    [[noreturn]] void Fail(const std::string& expected) const {
-        throw EListingError(line_, column_, expected);
+    // Out of line, so that the checks on every byte stay small.
+    [[noreturn, gnu::cold, gnu::noinline]] void Fail(const std::string& expected) const {
+        throw EListingError(line_, position_ - lineStart_, expected);
     }
-    [[noreturn]] void FailAtColumn(std::int64_t column, const std::string& expected) const {
+    [[noreturn, gnu::cold, gnu::noinline]] void FailAtColumn(std::int64_t column,
+                                                             const std::string& expected) const {
         throw EListingError(line_, column, expected);
     }
 
@@ -66,7 +78,7 @@ public:
             Fail("line end");
         }
         ++line_;
-        column_ = 0;
+        lineStart_ = position_;
         Advance();
     }
 
@@ -83,9 +95,9 @@ public:
 private:
     TByteFile file_;
     int current_ = kEnd;
+    std::int64_t position_ = 0; // of the current byte in the file, from 1
     std::int64_t line_ = 1;
-    std::int64_t column_ = 0;
-    std::int64_t bytesRead_ = 0;
+    std::int64_t lineStart_ = 0; // position_ of the byte before the line's first
 };
 
 // The first line: ";" N "_0:", or ";" N "_" alone for an empty file. N may hold "_" and
@@ -129,21 +141,16 @@ void ReadOpener(ListingReader& in, bool firstDataLine) {
         in.Expect(c, "\"CDATA\" and a tab");
 }
 
-int HexDigit(ListingReader& in) {
-    const int c = in.Current();
-    int value;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    else
+[[gnu::always_inline]] inline int HexDigit(ListingReader& in) {
+    const int value = kHexValues[in.Current()];
+    if (value < 0)
         in.Fail("an uppercase hex digit");
     in.Advance();
     return value;
 }
 
 // "0x" and two hex digits.
-char ReadItem(ListingReader& in) {
+[[gnu::always_inline]] inline char ReadItem(ListingReader& in) {
     in.Expect('0', "\"0x\"");
     in.Expect('x', "\"0x\"");
     const int high = HexDigit(in);
