@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs quarvel-cli --decode on small listings and checks outputs, errors and exit statuses.
+# Usage: cli_decode_test.sh PATH-TO-quarvel-cli
+set -u
+cli=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+passed=0
+failed=0
+
+check() { # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+head -c 300 /dev/urandom > orig.bin
+cp orig.bin data.bin
+"$cli" data.bin && rm data.bin
+printf ';x_0:\r\nCDATA\t0x4g\r\n' > bad.hex
+printf 'earlier' > kept
+printf ';kept_0:\r\nCDATA\t0x41,\r\n' > kept.hex
+
+# A listing gives back its file; a wrong name or a malformed listing is reported, nothing is
+# written for it, and the rest go on.
+"$cli" --decode orig.bin bad.hex kept.hex data.bin.hex 2> err.txt
+check "exit status with failures" 1 $?
+check "decoded bytes" "" "$(cmp data.bin orig.bin 2>&1)"
+check "errors" 'quarvel-cli: orig.bin: not a listing name: it should end in ".hex"
+quarvel-cli: bad.hex: line 2, column 10: expected an uppercase hex digit
+quarvel-cli: kept.hex: line 2, column 12: expected "0x"' "$(cat err.txt)"
+check "no output for a malformed listing" "bad.hex|data.bin|data.bin.hex|err.txt|kept|kept.hex|orig.bin" \
+  "$(ls -A | paste -sd '|')"
+check "earlier file kept" "earlier" "$(cat kept)"
+
+# --stdout writes the bytes alone.
+"$cli" --decode --stdout data.bin.hex > out.bin 2> err.txt
+check "exit status of --stdout" 0 $?
+check "--stdout bytes" "" "$(cmp out.bin orig.bin 2>&1)"
+check "quiet stderr" "" "$(cat err.txt)"
+
+# Line ends of other systems.
+printf ';x_0:\nCDATA\t0x41,0x42' > lf.hex
+check "LF and no final line end" "AB" "$("$cli" --decode --stdout lf.hex)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
