@@ -4,7 +4,9 @@
 #include <QIcon>
 #include <QMessageBox>
 
-static void InitResources() { Q_INIT_RESOURCE(quarvel); }
+static void InitResources() {
+    Q_INIT_RESOURCE(quarvel);
+}
 
 QString ApplicationTitle(const QString& executablePath) {
     QString name = executablePath.mid(executablePath.lastIndexOf('/') + 1);
@@ -20,7 +22,9 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-void TApplication::ShowModal(QMessageBox& box) { box.exec(); }
+void TApplication::ShowModal(QMessageBox& box) {
+    box.exec();
+}
 
 TApplication::TApplication(int& argc, char** argv, ShowBoxFn showBox)
     : QApplication(argc, argv), showBox_(std::move(showBox)) {
@@ -30,7 +34,9 @@ TApplication::TApplication(int& argc, char** argv, ShowBoxFn showBox)
     setWindowIcon(QIcon(QStringLiteral(":/quarvel/quarvel.png")));
 }
 
-QString TApplication::Title() const { return ApplicationTitle(applicationFilePath()); }
+QString TApplication::Title() const {
+    return ApplicationTitle(applicationFilePath());
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -2,7 +2,9 @@
 
 #include <QFileDialog>
 
-bool TOpenDialog::ExecuteModal(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+bool TOpenDialog::ExecuteModal(QFileDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
 
 bool TOpenDialog::Execute() {
     QFileDialog dialog(owner_);
