@@ -93,7 +93,7 @@ public:
     void Close() { CloseFile(file_); }
 
 private:
-    TByteFile file_;
+    TByteFile file_{INT64_MAX}; // listings of inputs near 2 GiB run to about 11 GB
     int current_ = kEnd;
     std::int64_t position_ = 0; // of the current byte in the file, from 1
     std::int64_t line_ = 1;

@@ -27,7 +27,7 @@ bool TByteFile::Refill() {
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);
     fetched_ += n;
-    if (fetched_ > kMaxSize) // a stream with no size announced, found out as it is read
+    if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
         throw EInOutError(kErrTooLarge);
     return n > 0;
 }
@@ -51,7 +51,7 @@ void Reset(TByteFile& f) {
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (S_ISREG(st.st_mode) && st.st_size > TByteFile::kMaxSize)
+    else if (S_ISREG(st.st_mode) && st.st_size > f.maxSize_)
         error = kErrTooLarge;
     else if (::fcntl(fd, F_SETFL, 0) != 0)
         error = errno;

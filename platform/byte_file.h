@@ -17,7 +17,8 @@ public:
     // Largest number of bytes a file may hold: positions are signed 32-bit numbers.
     static constexpr std::int64_t kMaxSize = INT32_MAX;
 
-    TByteFile() = default;
+    // maxSize lifts the limit for readers that count in 64 bits.
+    explicit TByteFile(std::int64_t maxSize = kMaxSize) : maxSize_(maxSize) {}
     TByteFile(const TByteFile&) = delete;
     TByteFile& operator=(const TByteFile&) = delete;
     ~TByteFile(); // closes quietly
@@ -31,6 +32,7 @@ private:
 
     bool Refill(); // false at end of file
 
+    const std::int64_t maxSize_;
     std::string name_;
     int fd_ = -1;
     std::unique_ptr<std::uint8_t[]> buffer_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
+#include <unistd.h>
 
 namespace quarvel {
 namespace {
@@ -187,6 +188,20 @@ TEST_F(DecodeTest, MalformedListingLeavesAnEarlierOutputIntact) {
     EXPECT_THROW(DecodeText(Joined(SequenceLines(300)) + "junk"), EListingError);
     EXPECT_EQ(dir.Entries(), "in.hex|out");
     EXPECT_EQ(ReadBytes(Output()), "earlier");
+}
+
+// Listings of inputs past about 380 MiB pass 2 GiB themselves: the reader must take them.
+TEST_F(DecodeTest, ReadsListingsOfTwoGibibytesAndMore) {
+    const std::string listing = dir.File("big.hex");
+    WriteBytes(listing, "");
+    ASSERT_EQ(::truncate(listing.c_str(), TByteFile::kMaxSize + 1), 0); // sparse zeros
+    try {
+        DecodeFile(listing);
+        ADD_FAILURE() << "decoded";
+    } catch (const EListingError& e) {
+        EXPECT_EQ(e.Line, 1);
+        EXPECT_EQ(e.Column, 1);
+    }
 }
 
 // Every fault is reported at its first character, with what should have stood there,
