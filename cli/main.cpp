@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,14 +90,15 @@ private:
     std::int64_t lastShown_ = -1;
 };
 
-bool ConvertOne(const std::string& path, bool toStdout) {
+quarvel::OutputFile OpenOutput(const std::string& path, bool toStdout) {
+    return toStdout ? quarvel::OutputFile::StandardOutput() : quarvel::OutputFile(path);
+}
+
+// Runs the job for one file; a failure becomes "quarvel-cli: <path>: <message>".
+bool RunOne(const std::string& path, const std::function<void(const quarvel::ProgressFn&)>& job) {
     try {
-        quarvel::TStreamedLines lines([&]() {
-            return toStdout ? quarvel::OutputFile::StandardOutput()
-                            : quarvel::OutputFile(quarvel::ListingPath(path));
-        });
         Progress progress(path, ::isatty(STDERR_FILENO) == 1);
-        quarvel::Convert(path, lines, [&](std::int64_t done) { progress.Report(done); });
+        job([&](std::int64_t done) { progress.Report(done); });
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
@@ -104,22 +106,20 @@ bool ConvertOne(const std::string& path, bool toStdout) {
     }
 }
 
+bool ConvertOne(const std::string& path, bool toStdout) {
+    return RunOne(path, [&](const quarvel::ProgressFn& progress) {
+        quarvel::TStreamedLines lines(
+            [&] { return OpenOutput(quarvel::ListingPath(path), toStdout); });
+        quarvel::Convert(path, lines, progress);
+    });
+}
+
 bool DecodeOne(const std::string& path, bool toStdout) {
-    try {
+    return RunOne(path, [&](const quarvel::ProgressFn& progress) {
         const std::string target = toStdout ? "" : quarvel::DecodedPath(path);
-        Progress progress(path, ::isatty(STDERR_FILENO) == 1);
         quarvel::Decode(
-            path,
-            [&]() {
-                return toStdout ? quarvel::OutputFile::StandardOutput()
-                                : quarvel::OutputFile(target);
-            },
-            [&](std::int64_t done) { progress.Report(done); });
-        return true;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
-        return false;
-    }
+            path, [&] { return OpenOutput(target, toStdout); }, progress);
+    });
 }
 
 } // namespace
@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
 
     bool allDone = true;
     for (const auto& file : options.files) {
-        const bool done = options.decode ? DecodeOne(file, options.toStdout)
-                                         : ConvertOne(file, options.toStdout);
+        const bool done =
+            options.decode ? DecodeOne(file, options.toStdout) : ConvertOne(file, options.toStdout);
         allDone = done && allDone;
     }
     return allDone ? 0 : 1;
