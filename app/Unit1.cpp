@@ -3,7 +3,10 @@
 #include "listing.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -22,7 +25,9 @@ public:
 // before a failure reach the screen.
 class LinesUpdate {
 public:
-    explicit LinesUpdate(TMemoLines& lines) : lines_(lines) { lines_.BeginUpdate(); }
+    LinesUpdate(TMemoLines& lines, std::size_t expectedBytes) : lines_(lines) {
+        lines_.BeginUpdate(expectedBytes);
+    }
     ~LinesUpdate() { lines_.EndUpdate(); }
     LinesUpdate(const LinesUpdate&) = delete;
     LinesUpdate& operator=(const LinesUpdate&) = delete;
@@ -30,6 +35,16 @@ public:
 private:
     TMemoLines& lines_;
 };
+
+// About how long the listing of the file at path is: 83 bytes for every 16 input bytes
+// and a label line for every 128. The text area makes room for it at once instead of
+// moving the text again and again while it grows.
+std::size_t ListingSizeHint(const std::string& path) {
+    const qint64 inputBytes = QFileInfo(QFile::decodeName(path.c_str())).size();
+    const std::size_t labelBytes = quarvel::ListingName(path).size() + 14;
+    const auto bytes = static_cast<std::size_t>(std::max<qint64>(inputBytes, 0));
+    return bytes / 16 * 83 + (bytes / 128 + 1) * labelBytes + 100;
+}
 
 } // namespace
 
@@ -46,6 +61,7 @@ void TForm1::btnSelectClick() {
 
 void TForm1::Convert(const QString& s) {
     BusyCursor busy;
-    LinesUpdate update(MemoOut->Lines());
-    quarvel::Convert(QFile::encodeName(s).toStdString(), MemoOut->Lines());
+    const std::string path = QFile::encodeName(s).toStdString();
+    LinesUpdate update(MemoOut->Lines(), ListingSizeHint(path));
+    quarvel::Convert(path, MemoOut->Lines());
 }

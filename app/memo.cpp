@@ -35,10 +35,10 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
     NewDocument();
 }
 
-void TMemo::NewDocument() {
+void TMemo::NewDocument(std::size_t capacity) {
     // Large positions for listings past 2 GiB; no style byte beside every character.
     const long options = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
-    auto* document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+    auto* document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     // Code page and line ends belong to the document.

@@ -18,8 +18,9 @@ public:
 
     TMemoLines& Lines() { return lines_; }
 
-    // Replaces the document with an empty one, so that the old text is freed at once.
-    void NewDocument();
+    // Replaces the document with an empty one with room for capacity bytes, so that the
+    // old text is freed at once and the new one is not moved while it grows.
+    void NewDocument(std::size_t capacity = 0);
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
     void AppendBytes(std::string_view bytes);

@@ -5,21 +5,23 @@
 
 #include <stdexcept>
 
-void TMemoLines::BeginUpdate() {
+void TMemoLines::BeginUpdate(std::size_t expectedBytes) {
     updating_ = true;
+    expectedBytes_ = expectedBytes;
     memo_.SetUndoCollection(false);
 }
 
 void TMemoLines::EndUpdate() {
     HandOver();
     updating_ = false;
+    expectedBytes_ = 0;
     memo_.SetUndoCollection(true);
 }
 
 void TMemoLines::Clear() {
     staged_.clear();
     count_ = 0;
-    memo_.NewDocument();
+    memo_.NewDocument(expectedBytes_);
     if (updating_)
         memo_.SetUndoCollection(false);
 }

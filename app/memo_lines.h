@@ -16,7 +16,8 @@ class TMemoLines : public quarvel::TStrings {
 public:
     explicit TMemoLines(TMemo& memo) : memo_(memo) {}
 
-    void BeginUpdate();
+    // expectedBytes: about how long the text will be, so that Clear makes room for it.
+    void BeginUpdate(std::size_t expectedBytes = 0);
     void EndUpdate();
 
     void Clear() override;
@@ -36,4 +37,5 @@ private:
     mutable std::string staged_;
     int count_ = 0; // lines added since the last Clear
     bool updating_ = false;
+    std::size_t expectedBytes_ = 0;
 };
