@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "application.h"
 #include "listing.h"
 
 #include <QFile>
@@ -51,6 +52,8 @@ std::size_t ListingSizeHint(const std::string& path) {
 TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     : QWidget(parent), OpenDialog1(this, std::move(executeDialog)) {
     setupUi(this);
+    connect(btnSelect, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnSelectClick(); }); });
     MemoOut->setFont(font()); // the editor draws with its own style fonts
 }
 

@@ -21,7 +21,8 @@ public:
     // leave as exceptions; what was listed by then stays visible.
     void Convert(const QString& s);
 
-public slots:
+    // The click on btnSelect: asks for a file and converts it. Failures leave it for the
+    // application's error box.
     void btnSelectClick();
 };
 

@@ -22,6 +22,17 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
+void RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance()))
+            application->HandleException();
+        else // no error box to show it in
+            qCritical("An event handler failed; no application object to report it");
+    }
+}
+
 void TApplication::ShowModal(QMessageBox& box) {
     box.exec();
 }
@@ -41,12 +52,20 @@ QString TApplication::Title() const {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException();
+    }
+    return false;
+}
+
+void TApplication::HandleException() {
+    try {
+        throw;
     } catch (const std::exception& e) {
         ShowException(QString::fromUtf8(e.what()));
     } catch (...) {
         ShowException(QStringLiteral("Unexpected error"));
     }
-    return false;
 }
 
 void TApplication::ShowException(const QString& message) {

@@ -17,6 +17,12 @@ QString ApplicationTitle(const QString& executablePath);
 // not empty and its last character's code is above the period's.
 QString ErrorBoxText(const QString& message);
 
+// Runs one of our event handlers where Qt hands the event to it. An exception that
+// leaves the handler is shown in the application's error box right here, before it could
+// unwind through Qt's own frames, most of which are built without exception support and
+// would skip their clean-up.
+void RunHandler(const std::function<void()>& handler);
+
 class TApplication : public QApplication {
     Q_OBJECT
 
@@ -29,8 +35,11 @@ public:
 
     QString Title() const;
 
-    // An exception that leaves an event handler ends up here: it is shown in the error
-    // box, and the window waits for the next event. Qt never sees it.
+    // Shows the exception being handled in the error box; called from a catch block.
+    void HandleException();
+
+    // The last resort for an exception that leaves an event handler: it is shown in the
+    // error box, and the window waits for the next event. Qt never sees it.
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -111,6 +111,7 @@ private slots:
     void dialogReopensWithLastPath_data();
     void dialogReopensWithLastPath();
     void inputMethodSeesCaretLine();
+    void anyFailingEventHandlerShowsErrorBox();
     void applicationTitle_data();
     void applicationTitle();
     void errorBoxText_data();
@@ -364,6 +365,22 @@ void WindowTest::inputMethodSeesCaretLine() {
     QCOMPARE(memo->inputMethodQuery(Qt::ImSurroundingText).toString(), line);
     QCOMPARE(memo->inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
     QCOMPARE(memo->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), line.left(5));
+}
+
+// An event handler of no window at all: notify is the last resort that catches it.
+class FailingObject : public QObject {
+public:
+    bool event(QEvent*) override { throw std::runtime_error("no such thing"); }
+};
+
+void WindowTest::anyFailingEventHandlerShowsErrorBox() {
+    FailingObject object;
+    QEvent event(QEvent::User);
+
+    QVERIFY(!QCoreApplication::sendEvent(&object, &event));
+
+    QCOMPARE(shownBoxes.size(), 1u);
+    QCOMPARE(shownBoxes.front().text, QStringLiteral("no such thing."));
 }
 
 void WindowTest::applicationTitle_data() {
