@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xxd time
+  xvfb xauth x11-utils xxd time
 )
 
 missing=()
