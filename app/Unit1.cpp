@@ -40,8 +40,8 @@ private:
 // About how long the listing of the file at path is: 83 bytes for every 16 input bytes
 // and a label line for every 128. The text area makes room for it at once instead of
 // moving the text again and again while it grows.
-std::size_t ListingSizeHint(const std::string& path) {
-    const qint64 inputBytes = QFileInfo(QFile::decodeName(path.c_str())).size();
+std::size_t ListingSizeHint(const QString& s, const std::string& path) {
+    const qint64 inputBytes = QFileInfo(s).size(); // 0 when there is no such file
     const std::size_t labelBytes = quarvel::ListingName(path).size() + 14;
     const auto bytes = static_cast<std::size_t>(std::max<qint64>(inputBytes, 0));
     return bytes / 16 * 83 + (bytes / 128 + 1) * labelBytes + 100;
@@ -65,6 +65,6 @@ void TForm1::btnSelectClick() {
 void TForm1::Convert(const QString& s) {
     BusyCursor busy;
     const std::string path = QFile::encodeName(s).toStdString();
-    LinesUpdate update(MemoOut->Lines(), ListingSizeHint(path));
+    LinesUpdate update(MemoOut->Lines(), ListingSizeHint(s, path));
     quarvel::Convert(path, MemoOut->Lines());
 }

@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -38,7 +39,12 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
 void TMemo::NewDocument(std::size_t capacity) {
     // Large positions for listings past 2 GiB; no style byte beside every character.
     const long options = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
-    auto* document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
+    void* document = nullptr;
+    try {
+        document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
+    } catch (const std::bad_alloc&) { // no room for all of it at once: grow as text comes
+        document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+    }
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     // Code page and line ends belong to the document.

@@ -98,7 +98,7 @@ private slots:
     void init();
     void cleanup();
 
-    void formDescription();
+    void windowLayout();
     void pickedFileIsListedAndSaved_data();
     void pickedFileIsListedAndSaved();
     void cancelChangesNothing();
@@ -166,7 +166,7 @@ void WindowTest::ClickSelect(const QString& answer) {
     QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
 }
 
-void WindowTest::formDescription() {
+void WindowTest::windowLayout() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Quarvel converter"));
     QCOMPARE(form_->size(), QSize(601, 675));
     QCOMPARE(form_->font().family(), QStringLiteral("Tahoma"));
