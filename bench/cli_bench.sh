@@ -4,6 +4,7 @@
 # then quarvel-cli's peak memory on a 256 MiB input.
 # Usage: bench/cli_bench.sh [PATH-TO-quarvel-cli] [ROUNDS]
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/timing.sh"
 cli=$(realpath "${1:-build/cli/quarvel-cli}")
 rounds=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-bench-XXXXXX")
@@ -13,15 +14,6 @@ cd "$work"
 head -c $((64 << 20)) /dev/urandom > in.bin
 "$cli" in.bin
 out_bytes=$(stat -c %s in.bin.hex)
-
-seconds() { # seconds COMMAND...: wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 : > cli.t; : > xxd.t; : > dd.t
 for _ in $(seq "$rounds"); do # interleaved, so that drifts of the machine hit all three

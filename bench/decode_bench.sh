@@ -4,6 +4,7 @@
 # of decoding the listing of a 256 MiB file.
 # Usage: bench/decode_bench.sh [PATH-TO-quarvel-cli] [ROUNDS]
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/timing.sh"
 cli=$(realpath "${1:-build/cli/quarvel-cli}")
 rounds=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-bench-XXXXXX")
@@ -16,15 +17,6 @@ mkdir back
 cp in.bin.hex back/
 file_bytes=$(stat -c %s in.bin)
 listing_bytes=$(stat -c %s in.bin.hex)
-
-seconds() { # seconds COMMAND...: wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 : > encode.t; : > decode.t
 for _ in $(seq "$rounds"); do

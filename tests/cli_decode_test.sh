@@ -3,20 +3,7 @@
 # Usage: cli_decode_test.sh PATH-TO-quarvel-cli
 set -u
 cli=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-passed=0
-failed=0
-
-check() { # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/check.sh"
 
 head -c 300 /dev/urandom > orig.bin
 cp orig.bin data.bin
@@ -47,5 +34,4 @@ check "quiet stderr" "" "$(cat err.txt)"
 printf ';x_0:\nCDATA\t0x41,0x42' > lf.hex
 check "LF and no final line end" "AB" "$("$cli" --decode --stdout lf.hex)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

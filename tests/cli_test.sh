@@ -3,20 +3,7 @@
 # Usage: cli_test.sh PATH-TO-quarvel-cli
 set -u
 cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-passed=0
-failed=0
-
-check() { # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/check.sh"
 
 printf 'A' > one.bin
 printf '' > empty
@@ -51,5 +38,4 @@ check "unknown option message" "quarvel-cli: unknown option '--bogus'" "$(head -
 check "help shows examples" 0 "$("$cli" --help | grep -c '^Examples:' >/dev/null; echo $?)"
 check "version" "quarvel-cli 1.0.0.0" "$("$cli" --version)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -13,6 +13,7 @@ namespace quarvel {
 namespace {
 
 using test::ReadBytes;
+using test::Sequence;
 using test::TempDir;
 using test::WriteBytes;
 
@@ -61,13 +62,6 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& lin
     for (const auto& line : lines)
         text += line + lineEnd;
     return text;
-}
-
-std::string Sequence(int n) {
-    std::string bytes;
-    for (int i = 0; i < n; ++i)
-        bytes += static_cast<char>(i);
-    return bytes;
 }
 
 // A file name of 1 to 20 characters drawn from ones that stress the labels: "_" and ":"

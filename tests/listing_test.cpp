@@ -16,6 +16,7 @@ namespace {
 using test::Exists;
 using test::RandomBytes;
 using test::ReadBytes;
+using test::Sequence;
 using test::TempDir;
 using test::WriteBytes;
 
@@ -39,13 +40,6 @@ std::string ExpectedListing(const std::string& name, const std::string& bytes) {
     for (const auto& line : lines)
         text += line + "\r\n";
     return text;
-}
-
-std::string Sequence(int n) {
-    std::string bytes;
-    for (int i = 0; i < n; ++i)
-        bytes += static_cast<char>(i);
-    return bytes;
 }
 
 class ListingTest : public ::testing::Test {

@@ -54,6 +54,13 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
+std::string Sequence(int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
 std::string RandomBytes(std::size_t n, std::uint32_t seed) {
     std::mt19937 generator(seed);
     std::string bytes(n, '\0');

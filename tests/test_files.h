@@ -28,6 +28,9 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 
+// The bytes 0, 1, 2... n - 1, wrapping after 255.
+std::string Sequence(int n);
+
 // n bytes of a fixed pseudo-random sequence.
 std::string RandomBytes(std::size_t n, std::uint32_t seed = 1);
 
