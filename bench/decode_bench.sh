@@ -4,15 +4,7 @@
 # of decoding the listing of a 256 MiB file.
 # Usage: bench/decode_bench.sh [PATH-TO-quarvel-cli] [ROUNDS]
 set -euo pipefail
-source "$(dirname "$(realpath "$0")")/timing.sh"
-cli=$(realpath "${1:-build/cli/quarvel-cli}")
-rounds=${2:-5}
-work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-head -c $((64 << 20)) /dev/urandom > in.bin
-"$cli" in.bin
+source "$(dirname "$(realpath "$0")")/paired.sh"
 mkdir back
 cp in.bin.hex back/
 file_bytes=$(stat -c %s in.bin)
