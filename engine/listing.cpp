@@ -72,8 +72,8 @@ void Convert(const std::string& s, TStrings& lines, const ProgressFn& progress) 
     AssignFile(fIn, s);
     Reset(fIn); // fIn closes itself if anything below fails
 
-    lines.Add(";" + ListingName(s) + "_0:");
-    const std::string sLabelFix = ";" + ListingName(s) + "_";
+    const std::string sLabelFix = ";" + ListingName(s) + "_"; // the front of every label
+    lines.Add(sLabelFix + "0:");
 
     std::int32_t iPos = 0;
     int iLine = 0;
