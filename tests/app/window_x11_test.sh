@@ -12,9 +12,10 @@ fi
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
+# The window is created before it is mapped: wait until it is viewable.
 info=""
-for _ in $(seq 100); do
-  if info=$(xwininfo -name "Quarvel converter" 2>/dev/null); then
+for _ in $(seq 300); do # up to 30 s: sanitizer builds start slowly
+  if info=$(xwininfo -name "Quarvel converter" 2>/dev/null) && grep -q IsViewable <<<"$info"; then
     break
   fi
   if ! kill -0 "$pid" 2>/dev/null; then
