@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Quarvel builds, tests and benchmarks with; a no-op when
-# all are there.
+# Installs the Debian 12 packages Quarvel builds, tests and benchmarks with (the last line:
+# the benchmarks' tools); a no-op when all are there.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xxd time
+  fonts-dejavu-core
+  libgtest-dev libgmock-dev
+  xvfb xauth x11-utils
+  xxd time bc
 )
 
 missing=()
