@@ -1,6 +1,6 @@
 // Quarvel: the window that turns any file into a hex listing.
-#include "Unit1.h"
-#include "application.h"
+#include "app/Unit1.h"
+#include "app/application.h"
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);

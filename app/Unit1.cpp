@@ -1,7 +1,7 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "application.h"
-#include "listing.h"
+#include "app/application.h"
+#include "engine/listing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,16 +37,6 @@ private:
     TMemoLines& lines_;
 };
 
-// About how long the listing of the file at path is: 83 bytes for every 16 input bytes
-// and a label line for every 128. The text area makes room for it at once instead of
-// moving the text again and again while it grows.
-std::size_t ListingSizeHint(const QString& s, const std::string& path) {
-    const qint64 inputBytes = QFileInfo(s).size(); // 0 when there is no such file
-    const std::size_t labelBytes = quarvel::ListingName(path).size() + 14;
-    const auto bytes = static_cast<std::size_t>(std::max<qint64>(inputBytes, 0));
-    return bytes / 16 * 83 + (bytes / 128 + 1) * labelBytes + 100;
-}
-
 } // namespace
 
 TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
@@ -65,6 +55,8 @@ void TForm1::btnSelectClick() {
 void TForm1::Convert(const QString& s) {
     BusyCursor busy;
     const std::string path = QFile::encodeName(s).toStdString();
-    LinesUpdate update(MemoOut->Lines(), ListingSizeHint(s, path));
+    const qint64 inputBytes = std::max<qint64>(QFileInfo(s).size(), 0); // 0: no such file
+    LinesUpdate update(MemoOut->Lines(),
+                       quarvel::ListingSizeEstimate(inputBytes, quarvel::ListingName(path)));
     quarvel::Convert(path, MemoOut->Lines());
 }

@@ -1,7 +1,7 @@
 // Unit1: the main window TForm1, its one event and the listing conversion.
 #pragma once
 
-#include "open_dialog.h"
+#include "app/open_dialog.h"
 #include "ui_Unit1.h"
 
 #include <QWidget>

@@ -2,8 +2,8 @@
 // input size, the time until the listing is shown and saved, the peak memory so far and
 // the time of one typed key at the end of the listing.
 //   window_bench [MB...]   (default: 10 100)
-#include "Unit1.h"
-#include "application.h"
+#include "app/Unit1.h"
+#include "app/application.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
-#include "decode.h"
-#include "listing.h"
+#include "engine/decode.h"
+#include "engine/listing.h"
 
 #include <chrono>
 #include <cstdio>
@@ -95,10 +95,10 @@ quarvel::OutputFile OpenOutput(const std::string& path, bool toStdout) {
 }
 
 // Runs the job for one file; a failure becomes "quarvel-cli: <path>: <message>".
-bool RunOne(const std::string& path, const std::function<void(const quarvel::ProgressFn&)>& job) {
+bool RunOne(const std::string& path, const std::function<void(const quarvel::JobControl&)>& job) {
     try {
         Progress progress(path, ::isatty(STDERR_FILENO) == 1);
-        job([&](std::int64_t done) { progress.Report(done); });
+        job({.progress = [&](std::int64_t done) { progress.Report(done); }});
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
@@ -107,18 +107,18 @@ bool RunOne(const std::string& path, const std::function<void(const quarvel::Pro
 }
 
 bool ConvertOne(const std::string& path, bool toStdout) {
-    return RunOne(path, [&](const quarvel::ProgressFn& progress) {
+    return RunOne(path, [&](const quarvel::JobControl& control) {
         quarvel::TStreamedLines lines(
             [&] { return OpenOutput(quarvel::ListingPath(path), toStdout); });
-        quarvel::Convert(path, lines, progress);
+        quarvel::Convert(path, lines, control);
     });
 }
 
 bool DecodeOne(const std::string& path, bool toStdout) {
-    return RunOne(path, [&](const quarvel::ProgressFn& progress) {
+    return RunOne(path, [&](const quarvel::JobControl& control) {
         const std::string target = toStdout ? "" : quarvel::DecodedPath(path);
         quarvel::Decode(
-            path, [&] { return OpenOutput(target, toStdout); }, progress);
+            path, [&] { return OpenOutput(target, toStdout); }, control);
     });
 }
 

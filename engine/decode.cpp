@@ -1,7 +1,7 @@
-#include "decode.h"
+#include "engine/decode.h"
 
-#include "byte_file.h"
-#include "code_page.h"
+#include "platform/code_page.h"
+#include "platform/input_file.h"
 
 #include <array>
 
@@ -9,8 +9,6 @@ namespace quarvel {
 namespace {
 
 constexpr int kEnd = 256; // Current() past the last byte
-constexpr int kItemsPerLine = 16;
-constexpr std::int64_t kLabelEvery = 128;
 // A real opening label holds one file name; the bound keeps memory flat on a file that
 // has no line ends at all.
 constexpr std::size_t kMaxLabelLength = 4096;
@@ -31,9 +29,8 @@ std::string Quoted(const std::string& ansi) {
 // The listing file one byte at a time, knowing the line and column of the current byte.
 class ListingReader {
 public:
-    explicit ListingReader(const std::string& path) {
-        AssignFile(file_, path);
-        Reset(file_);
+    ListingReader(const std::string& path, const CancelFlag* cancel) : file_(INT64_MAX, cancel) {
+        file_.Open(path);
         Advance();
     }
 
@@ -44,12 +41,12 @@ public:
 
     void Advance() {
         ++position_;
-        if (Eof(file_)) [[unlikely]] {
+        if (file_.AtEnd()) [[unlikely]] {
             current_ = kEnd;
             return;
         }
         std::uint8_t byte;
-        Read(file_, byte);
+        file_.ReadByte(byte);
         current_ = byte;
     }
 
@@ -90,10 +87,10 @@ public:
             Fail("end of file");
     }
 
-    void Close() { CloseFile(file_); }
+    void Close() { file_.Close(); }
 
 private:
-    TByteFile file_{INT64_MAX}; // listings of inputs near 2 GiB run to about 11 GB
+    InputFile file_; // no 2 GiB limit: listings of inputs near 2 GiB run to about 11 GB
     int current_ = kEnd;
     std::int64_t position_ = 0; // of the current byte in the file, from 1
     std::int64_t line_ = 1;
@@ -221,15 +218,15 @@ std::string DecodedPath(const std::string& listingPath) {
 }
 
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
-            const ProgressFn& progress) {
-    ListingReader in(listingPath);
+            const JobControl& job) {
+    ListingReader in(listingPath, job.cancel);
     OutputFile out = open();
     const std::string labelFront = ReadOpeningLabel(in);
     if (labelFront.empty()) {
         in.EndLastLine();
     } else {
         in.EndLine();
-        DecodeDataLines(in, labelFront, out, progress);
+        DecodeDataLines(in, labelFront, out, job.progress);
     }
     in.Close();
     out.Commit();

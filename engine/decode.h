@@ -1,9 +1,9 @@
 // Turning a hex listing back into the bytes it lists.
 #pragma once
 
-#include "listing.h"
-#include "output_file.h"
-#include "sysutils.h"
+#include "engine/listing.h"
+#include "platform/errors.h"
+#include "platform/output_file.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,8 +29,8 @@ std::string DecodedPath(const std::string& listingPath);
 // Accepts lines ended by CR LF or LF alone, and a last line with no line end.
 // Failures leave as EInOutError (listing), EListingError (its form) or EStreamError
 // (output); an output file is then removed, but bytes already flushed to standard output
-// stay there. progress is told how many listing bytes have been read.
+// stay there. job.progress is told how many listing bytes have been read.
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
-            const ProgressFn& progress = {});
+            const JobControl& job = {});
 
 } // namespace quarvel

@@ -1,7 +1,7 @@
-#include "listing.h"
+#include "engine/listing.h"
 
-#include "byte_file.h"
-#include "common.h"
+#include "common/common.h"
+#include "platform/input_file.h"
 
 #include <array>
 #include <cstring>
@@ -45,32 +45,18 @@ public:
 
 private:
     // "CDATA", a tab, 16 items, "_", and room for the padding of the last item's copy.
-    char text_[6 + 16 * ItemText::kLength + 1 + 8];
+    char text_[6 + kItemsPerLine * ItemText::kLength + 1 + 8];
     std::size_t length_ = 0;
 };
 
 } // namespace
 
-std::string ListingName(const std::string& path) {
-    std::string name = path.substr(path.rfind('/') + 1);
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 32)
-            c = '?';
-    }
-    return name;
-}
-
-std::string ListingPath(const std::string& path) {
-    return path + ".hex";
-}
-
-void Convert(const std::string& s, TStrings& lines, const ProgressFn& progress) {
+void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
     const auto& items = ItemTexts();
     lines.Clear();
 
-    TByteFile fIn;
-    AssignFile(fIn, s);
-    Reset(fIn); // fIn closes itself if anything below fails
+    InputFile fIn(InputFile::kMaxSize, job.cancel);
+    fIn.Open(s); // fIn closes itself if anything below fails
 
     const std::string sLabelFix = ";" + ListingName(s) + "_"; // the front of every label
     lines.Add(sLabelFix + "0:");
@@ -78,30 +64,30 @@ void Convert(const std::string& s, TStrings& lines, const ProgressFn& progress) 
     std::int32_t iPos = 0;
     int iLine = 0;
     DataLine sOut;
-    while (!Eof(fIn)) {
+    while (!fIn.AtEnd()) {
         if (iLine == 0) {
             sOut.Assign("CDATA\t");
             iLine = 1;
         } else {
             sOut.Assign("\t");
         }
-        for (int aTel = 1; aTel <= 16; ++aTel) {
-            if (!Eof(fIn)) {
+        for (int aTel = 1; aTel <= kItemsPerLine; ++aTel) {
+            if (!fIn.AtEnd()) {
                 std::uint8_t aByte;
-                Read(fIn, aByte);
+                fIn.ReadByte(aByte);
                 ++iPos;
                 const ItemText& sHex = items[aByte]; // Quarvel2(aByte) and ","
                 sOut.Append(sHex);
             }
         }
-        if (iPos % 128 == 0) {
+        if (iPos % kLabelEvery == 0) {
             const std::string sLabelVar = std::to_string(iPos);
             lines.Add(sLabelFix + sLabelVar + ":");
         }
         sOut.Append('_');
         lines.Add(sOut.View());
-        if (progress && iPos % kProgressStep == 0)
-            progress(iPos);
+        if (job.progress && iPos % kProgressStep == 0)
+            job.progress(iPos);
     }
 
     // Drops the final "," and "_" (or, for an empty input, the label's "0:").
@@ -110,7 +96,7 @@ void Convert(const std::string& s, TStrings& lines, const ProgressFn& progress) 
     sLast.resize(sLast.size() - 2);
     lines.Put(last, sLast);
 
-    CloseFile(fIn);
+    fIn.Close();
     lines.SaveToFile(ListingPath(s));
 }
 

@@ -42,7 +42,4 @@ private:
     std::string buffer_;
 };
 
-// Writes one line of a listing file: the text in Windows-1252, then CR LF.
-void WriteListingLine(OutputFile& out, std::string_view utf8);
-
 } // namespace quarvel

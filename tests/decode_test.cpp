@@ -1,8 +1,8 @@
-#include "byte_file.h"
-#include "decode.h"
-#include "listing.h"
-#include "sysutils.h"
-#include "test_files.h"
+#include "engine/decode.h"
+#include "engine/listing.h"
+#include "platform/errors.h"
+#include "platform/input_file.h"
+#include "tests/test_files.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
     SCOPED_TRACE("QUARVEL_DECODE_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
 
-    constexpr std::size_t kBlock = TByteFile::kBlockSize;
+    constexpr std::size_t kBlock = InputFile::kBlockSize;
     std::vector<std::size_t> sizes = {0, 1, 15, 16, 17, 112, 127, 128, 129, 256};
     for (int i = 0; i < 150; ++i)
         sizes.push_back(std::uniform_int_distribution<std::size_t>(0, 5000)(random));
@@ -188,7 +188,7 @@ TEST_F(DecodeTest, MalformedListingLeavesAnEarlierOutputIntact) {
 TEST_F(DecodeTest, ReadsListingsOfTwoGibibytesAndMore) {
     const std::string listing = dir.File("big.hex");
     WriteBytes(listing, "");
-    ASSERT_EQ(::truncate(listing.c_str(), TByteFile::kMaxSize + 1), 0); // sparse zeros
+    ASSERT_EQ(::truncate(listing.c_str(), InputFile::kMaxSize + 1), 0); // sparse zeros
     try {
         DecodeFile(listing);
         ADD_FAILURE() << "decoded";

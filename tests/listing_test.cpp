@@ -1,7 +1,7 @@
-#include "byte_file.h"
-#include "listing.h"
-#include "sysutils.h"
-#include "test_files.h"
+#include "engine/listing.h"
+#include "platform/errors.h"
+#include "platform/input_file.h"
+#include "tests/test_files.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -95,7 +95,7 @@ TEST_P(ListingSizeTest, MatchesTheFormatWithEitherLineList) {
     EXPECT_EQ(ReadBytes(path + ".hex"), expected);
 }
 
-constexpr std::size_t kBlock = TByteFile::kBlockSize;
+constexpr std::size_t kBlock = InputFile::kBlockSize;
 INSTANTIATE_TEST_SUITE_P(Sizes, ListingSizeTest,
                          ::testing::Values(0, 1, 15, 16, 17, 127, 128, 129, 255, 256, 257,
                                            kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 17));
@@ -187,7 +187,7 @@ TEST_F(ListingTest, ReportsInputFailures) {
 TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
     const std::string path = dir.File("huge.bin");
     WriteBytes(path, "");
-    ASSERT_EQ(::truncate(path.c_str(), TByteFile::kMaxSize + 1), 0); // sparse: costs no disk
+    ASSERT_EQ(::truncate(path.c_str(), InputFile::kMaxSize + 1), 0); // sparse: costs no disk
     try {
         Convert(path, lines);
         ADD_FAILURE() << "converted";

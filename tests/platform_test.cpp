@@ -1,7 +1,7 @@
-#include "byte_file.h"
-#include "code_page.h"
-#include "sysutils.h"
-#include "test_files.h"
+#include "platform/code_page.h"
+#include "platform/errors.h"
+#include "platform/input_file.h"
+#include "tests/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,42 +37,39 @@ TEST(CodePage, RoundTripsEveryDefinedByte) {
     }
 }
 
-class ByteFileTest : public ::testing::Test {
+class InputFileTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    TByteFile f;
+    InputFile f;
     std::uint8_t b = 0;
 };
 
-TEST_F(ByteFileTest, ReadingPastTheEndFails) {
+TEST_F(InputFileTest, ReadingPastTheEndFails) {
     test::WriteBytes(dir.File("two"), "ab");
-    AssignFile(f, dir.File("two"));
-    Reset(f);
-    Read(f, b);
-    Read(f, b);
+    f.Open(dir.File("two"));
+    f.ReadByte(b);
+    f.ReadByte(b);
     EXPECT_EQ(b, 'b');
-    EXPECT_TRUE(Eof(f));
+    EXPECT_TRUE(f.AtEnd());
     EXPECT_THROW(
-        try { Read(f, b); } catch (const EInOutError& e) {
+        try { f.ReadByte(b); } catch (const EInOutError& e) {
             EXPECT_STREQ(e.what(), "Read beyond end of file");
             throw;
         },
         EInOutError);
 }
 
-TEST_F(ByteFileTest, UseWithoutOpeningFails) {
-    AssignFile(f, dir.File("never-opened"));
-    EXPECT_THROW(Eof(f), EInOutError);
-    EXPECT_THROW(Read(f, b), EInOutError);
-    EXPECT_THROW(CloseFile(f), EInOutError);
+TEST_F(InputFileTest, UseWithoutOpeningFails) {
+    EXPECT_THROW(f.AtEnd(), EInOutError);
+    EXPECT_THROW(f.ReadByte(b), EInOutError);
+    EXPECT_THROW(f.Close(), EInOutError);
 }
 
-TEST_F(ByteFileTest, APipeWithNoWriterReadsAsEmptyInsteadOfHanging) {
+TEST_F(InputFileTest, APipeWithNoWriterReadsAsEmptyInsteadOfHanging) {
     ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
-    AssignFile(f, dir.File("pipe"));
-    Reset(f);
-    EXPECT_TRUE(Eof(f));
-    CloseFile(f);
+    f.Open(dir.File("pipe"));
+    EXPECT_TRUE(f.AtEnd());
+    f.Close();
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The window on the offscreen platform. The file dialog and the error box are answered
 // through their seams, so no modal is ever left waiting.
-#include "Unit1.h"
-#include "application.h"
-#include "listing.h"
-#include "sysutils.h"
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "engine/listing.h"
+#include "platform/errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,6 @@
-#include "classes.h"
+#include "engine/line_list.h"
+
+#include "engine/listing_format.h"
 
 #include <stdexcept>
 

@@ -38,6 +38,12 @@ public:
     explicit EWriteError(int errorCode);
 };
 
+// A job stopped because its front end asked it to (see CancelFlag).
+class ECancelled : public Exception {
+public:
+    ECancelled() : Exception("Cancelled") {}
+};
+
 // Reading byte 2^31 or beyond: the byte count of a listing is a signed 32-bit number.
 inline constexpr int kErrTooLarge = EOVERFLOW;
 // Reading when no byte is left.

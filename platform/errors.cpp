@@ -1,4 +1,4 @@
-#include "sysutils.h"
+#include "platform/errors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Line lists: the listing is built in one and saved from it.
 #pragma once
 
-#include "output_file.h"
+#include "platform/output_file.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "platform/code_page.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,6 +1,6 @@
-#include "byte_file.h"
+#include "platform/input_file.h"
 
-#include "sysutils.h"
+#include "platform/errors.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,14 +10,16 @@
 
 namespace quarvel {
 
-TByteFile::~TByteFile() {
+InputFile::~InputFile() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-bool TByteFile::Refill() {
+bool InputFile::Refill() {
     if (fd_ < 0)
         throw EInOutError(EBADF);
+    if (cancel_ && cancel_->load(std::memory_order_relaxed))
+        throw ECancelled();
     ssize_t n;
     do {
         n = ::read(fd_, buffer_.get(), kBlockSize);
@@ -32,17 +34,13 @@ bool TByteFile::Refill() {
     return n > 0;
 }
 
-void AssignFile(TByteFile& f, const std::string& path) {
+void InputFile::Open(const std::string& path) {
     if (path.size() >= PATH_MAX)
         throw EInOutError(ENAMETOOLONG);
-    f.name_ = path;
-}
-
-void Reset(TByteFile& f) {
-    if (f.fd_ >= 0)
-        CloseFile(f);
+    if (fd_ >= 0)
+        Close();
     // Non-blocking open so that a pipe with no writer reads as empty instead of hanging.
-    const int fd = ::open(f.name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw EInOutError(errno);
     struct stat st;
@@ -51,7 +49,7 @@ void Reset(TByteFile& f) {
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (S_ISREG(st.st_mode) && st.st_size > f.maxSize_)
+    else if (S_ISREG(st.st_mode) && st.st_size > maxSize_)
         error = kErrTooLarge;
     else if (::fcntl(fd, F_SETFL, 0) != 0)
         error = errno;
@@ -59,24 +57,24 @@ void Reset(TByteFile& f) {
         ::close(fd);
         throw EInOutError(error);
     }
-    f.fd_ = fd;
-    if (!f.buffer_)
-        f.buffer_ = std::make_unique<std::uint8_t[]>(TByteFile::kBlockSize);
-    f.pos_ = f.end_ = 0;
-    f.fetched_ = 0;
+    fd_ = fd;
+    if (!buffer_)
+        buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
+    pos_ = end_ = 0;
+    fetched_ = 0;
 }
 
-void CloseFile(TByteFile& f) {
-    if (f.fd_ < 0)
+void InputFile::Close() {
+    if (fd_ < 0)
         throw EInOutError(EBADF);
-    const int fd = f.fd_;
-    f.fd_ = -1;
-    f.pos_ = f.end_ = 0;
+    const int fd = fd_;
+    fd_ = -1;
+    pos_ = end_ = 0;
     if (::close(fd) != 0 && errno != EINTR)
         throw EInOutError(errno);
 }
 
-void RaiseReadBeyondEnd() {
+void InputFile::RaiseReadBeyondEnd() {
     throw EInOutError(kErrReadBeyondEnd);
 }
 

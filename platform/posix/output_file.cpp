@@ -1,7 +1,6 @@
-#include "output_file.h"
+#include "platform/output_file.h"
 
-#include "code_page.h"
-#include "sysutils.h"
+#include "platform/errors.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -109,14 +108,6 @@ void OutputFile::Commit() {
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
         throw EFCreateError(path_, errno);
     tempPath_.clear();
-}
-
-void WriteListingLine(OutputFile& out, std::string_view utf8) {
-    if (IsAscii(utf8))
-        out.Write(utf8);
-    else
-        out.Write(ToAnsi(utf8));
-    out.Write("\r\n");
 }
 
 } // namespace quarvel

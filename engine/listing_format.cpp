@@ -1,0 +1,37 @@
+#include "engine/listing_format.h"
+
+#include "platform/code_page.h"
+
+namespace quarvel {
+
+std::string ListingName(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 32)
+            c = '?';
+    }
+    return name;
+}
+
+std::string ListingPath(const std::string& path) {
+    return path + ".hex";
+}
+
+std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name) {
+    // A full data line: a tab, 16 items of 5 characters, "_" and a line end.
+    constexpr std::uint64_t kDataLineBytes = 1 + kItemsPerLine * 5 + 1 + 1;
+    // A label: ";", the name, "_", up to ten digits, ":" and a line end.
+    const std::uint64_t labelBytes = name.size() + 14;
+    return inputBytes / kItemsPerLine * kDataLineBytes +
+           (inputBytes / kLabelEvery + 1) * labelBytes + 100;
+}
+
+void WriteListingLine(OutputFile& out, std::string_view utf8) {
+    if (IsAscii(utf8))
+        out.Write(utf8);
+    else
+        out.Write(ToAnsi(utf8));
+    out.Write("\r\n");
+}
+
+} // namespace quarvel

@@ -1,0 +1,30 @@
+// The rules of the listing file that more than one part of the program needs.
+#pragma once
+
+#include "platform/output_file.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// Items on a full data line, and the byte count at whose multiples a count label stands.
+inline constexpr int kItemsPerLine = 16;
+inline constexpr int kLabelEvery = 128;
+
+// The file name written into labels: what follows the path's last "/", with control
+// characters shown as "?" so that a label stays one line.
+std::string ListingName(const std::string& path);
+
+// Where the listing of the file at path is saved: the whole path and ".hex".
+std::string ListingPath(const std::string& path);
+
+// About how many bytes the listing of an input of inputBytes named name takes, line ends
+// counted as one byte: for reserving room ahead.
+std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name);
+
+// Writes one line of a listing file: the text in Windows-1252, then CR LF.
+void WriteListingLine(OutputFile& out, std::string_view utf8);
+
+} // namespace quarvel

@@ -1,0 +1,57 @@
+// A file read one byte at a time, through a block buffer so that AtEnd and ReadByte are
+// memory accesses. Every operation checks its own result and raises EInOutError.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarvel {
+
+// Set by another thread to stop a job that reads: the next block read raises ECancelled.
+using CancelFlag = std::atomic<bool>;
+
+class InputFile {
+public:
+    // Bytes fetched from the operating system per read call.
+    static constexpr std::size_t kBlockSize = 128 * 1024;
+    // Largest number of bytes a file may hold: positions are signed 32-bit numbers.
+    static constexpr std::int64_t kMaxSize = INT32_MAX;
+
+    // maxSize lifts the limit for readers that count in 64 bits; cancel may be null.
+    explicit InputFile(std::int64_t maxSize = kMaxSize, const CancelFlag* cancel = nullptr)
+        : maxSize_(maxSize), cancel_(cancel) {}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile(); // closes quietly
+
+    // Opens path for reading; others may go on reading and writing it. A path this
+    // system cannot take is refused before anything is opened (ENAMETOOLONG).
+    void Open(const std::string& path);
+    void Close();
+
+    // True when no byte is left; may fetch the next block, and so may raise.
+    bool AtEnd() { return pos_ == end_ && !Refill(); }
+
+    void ReadByte(std::uint8_t& aByte) {
+        if (pos_ == end_ && !Refill())
+            RaiseReadBeyondEnd();
+        aByte = buffer_[pos_++];
+    }
+
+private:
+    bool Refill(); // false at end of file
+    [[noreturn]] static void RaiseReadBeyondEnd();
+
+    const std::int64_t maxSize_;
+    const CancelFlag* const cancel_;
+    int fd_ = -1;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::int64_t fetched_ = 0; // bytes fetched so far, the buffer's included
+};
+
+} // namespace quarvel
