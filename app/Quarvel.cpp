@@ -1,11 +1,29 @@
 // Quarvel: the window that turns any file into a hex listing.
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/command_line.h"
+
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    const StartOptions options = [&] {
+        // Read before the window's application object, which needs a display.
+        QCoreApplication commandLine(argc, argv);
+        return ParseCommandLine(commandLine.arguments());
+    }();
+    if (options.exitNow) {
+        std::fputs(options.message.toLocal8Bit().constData(),
+                   options.exitStatus == 0 ? stdout : stderr);
+        return options.exitStatus;
+    }
+
     TApplication application(argc, argv);
     TForm1 form;
     Form1 = &form;
     form.show();
+    if (!options.files.isEmpty())
+        QTimer::singleShot(0, &form, [&] { form.ConvertFiles(options.files); });
     return application.exec();
 }

@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "platform/errors.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -61,6 +63,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 void TApplication::HandleException() {
     try {
         throw;
+    } catch (const quarvel::ECancelled&) {
+        // The user asked for it: nothing to report.
     } catch (const std::exception& e) {
         ShowException(QString::fromUtf8(e.what()));
     } catch (...) {

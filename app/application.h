@@ -35,7 +35,8 @@ public:
 
     QString Title() const;
 
-    // Shows the exception being handled in the error box; called from a catch block.
+    // Shows the exception being handled in the error box; called from a catch block. A
+    // cancel the user asked for is no error and shows nothing.
     void HandleException();
 
     // The last resort for an exception that leaves an event handler: it is shown in the

@@ -3,6 +3,11 @@
 #include "engine/listing_format.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
 
 #include <algorithm>
 #include <new>
@@ -22,6 +27,54 @@ QAccessibleInterface* PlainAccessibleMemo(const QString&, QObject* object) {
     return nullptr;
 }
 
+constexpr auto kPlainText = "text/plain";
+
+// Text as UTF-8 bytes, turned into a QString only for a reader in this process that
+// asks for one: other programs get the bytes as they are.
+class TTextMime : public QMimeData {
+public:
+    QStringList formats() const override { return {kPlainText}; }
+
+protected:
+    virtual QByteArray Bytes() const = 0;
+
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType != kPlainText)
+            return {};
+        if (type.id() == QMetaType::QString)
+            return QString::fromUtf8(Bytes());
+        return Bytes();
+    }
+};
+
+// The clipboard's copy of a selection, taken when it was copied.
+class TCopiedText : public TTextMime {
+public:
+    explicit TCopiedText(QByteArray bytes) : bytes_(std::move(bytes)) {}
+
+private:
+    QByteArray Bytes() const override { return bytes_; }
+    const QByteArray bytes_;
+};
+
+// The primary selection: the text area's selection at the moment a program pastes it,
+// read only then.
+class TSelectedText : public TTextMime {
+public:
+    explicit TSelectedText(TMemo& memo) : memo_(&memo) {}
+
+private:
+    QByteArray Bytes() const override {
+        if (!memo_)
+            return {};
+        const long start = memo_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+        const long end = memo_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+        const std::string text = memo_->TextRange(start, end);
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    QPointer<TMemo> memo_;
+};
+
 } // namespace
 
 TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
@@ -37,6 +90,9 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
     for (int margin = 0; margin < SendScintilla(SCI_GETMARGINS); ++margin)
         setMarginWidth(margin, 0);
     NewDocument();
+    // Only files are dropped, and on the window as a whole.
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
 }
 
 void TMemo::NewDocument(std::size_t capacity) {
@@ -49,6 +105,7 @@ void TMemo::NewDocument(std::size_t capacity) {
         document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
     }
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    hasLines_ = false;
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
@@ -61,11 +118,17 @@ void TMemo::SetUndoCollection(bool collect) {
 }
 
 void TMemo::AppendBytes(std::string_view bytes) {
+    hasLines_ = true;
+    const bool readOnly = isReadOnly(); // a read-only document refuses every insert
+    if (readOnly)
+        SendScintilla(SCI_SETREADONLY, 0UL);
     while (!bytes.empty()) {
         const std::size_t size = std::min(bytes.size(), kAppendChunk);
         SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(size), bytes.data());
         bytes.remove_prefix(size);
     }
+    if (readOnly)
+        SendScintilla(SCI_SETREADONLY, 1UL);
 }
 
 std::string_view TMemo::Bytes() const {
@@ -111,56 +174,35 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
-void TMemoLines::BeginUpdate(std::size_t expectedBytes) {
-    updating_ = true;
-    expectedBytes_ = expectedBytes;
-    memo_.SetUndoCollection(false);
-}
-
-void TMemoLines::EndUpdate() {
-    HandOver();
-    updating_ = false;
-    expectedBytes_ = 0;
-    memo_.SetUndoCollection(true);
-}
-
 void TMemoLines::Clear() {
-    staged_.clear();
-    count_ = 0;
-    memo_.NewDocument(expectedBytes_);
-    if (updating_)
-        memo_.SetUndoCollection(false);
+    memo_.NewDocument();
 }
 
 void TMemoLines::Add(std::string_view s) {
-    if (count_ > 0)
-        staged_ += '\n';
-    staged_ += s;
-    ++count_;
-    if (!updating_ || staged_.size() >= kChunkSize)
-        HandOver();
+    if (Count() > 0)
+        memo_.AppendBytes("\n");
+    memo_.AppendBytes(s);
 }
 
-void TMemoLines::HandOver() const {
-    memo_.AppendBytes(staged_);
-    staged_.clear();
+int TMemoLines::Count() const {
+    if (!memo_.HasLines() && memo_.Bytes().empty())
+        return 0;
+    return static_cast<int>(memo_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
 }
 
 std::string TMemoLines::Get(int i) const {
-    HandOver();
     const auto [start, end] = LineRange(i);
     return memo_.TextRange(start, end);
 }
 
 void TMemoLines::Put(int i, std::string_view s) {
-    HandOver();
     const auto [start, end] = LineRange(i);
     memo_.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start, end);
     memo_.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, s.size(), s.data());
 }
 
 std::pair<long, long> TMemoLines::LineRange(int i) const {
-    if (i < 0 || i >= count_)
+    if (i < 0 || i >= Count())
         throw std::out_of_range("line index out of range");
     return {memo_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, i),
             memo_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, i)};
@@ -168,13 +210,63 @@ std::pair<long, long> TMemoLines::LineRange(int i) const {
 
 // Writes line by line from the widget's own bytes, so the listing is never copied whole.
 void TMemoLines::SaveToFile(const std::string& path) {
-    HandOver();
     quarvel::OutputFile out(path);
     std::string_view text = memo_.Bytes();
-    for (int i = 0; i < count_; ++i) {
+    for (int i = 0, count = Count(); i < count; ++i) {
         const std::size_t lineEnd = std::min(text.find('\n'), text.size());
         quarvel::WriteListingLine(out, text.substr(0, lineEnd));
         text.remove_prefix(std::min(lineEnd + 1, text.size()));
     }
     out.Commit();
+}
+
+bool TMemo::focusNextPrevChild(bool next) {
+    return QAbstractScrollArea::focusNextPrevChild(next); // the editor's own keeps Tab
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        event->ignore(); // for the window: Esc cancels a conversion
+    else if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (event->matches(QKeySequence::Copy))
+        copy();
+    else
+        QsciScintilla::keyPressEvent(event);
+}
+
+// The editor's own select-all hands a copy of the whole text to the primary selection at
+// once (seconds and gigabytes for a long listing). SCI_SETSELECTION selects without that;
+// the primary selection is then offered to be read when a program pastes it.
+void TMemo::selectAll(bool select) {
+    if (!select) {
+        QsciScintilla::selectAll(false);
+        return;
+    }
+    SendScintilla(SCI_SETSELECTION, 0UL, SendScintilla(SCI_GETLENGTH)); // caret, anchor
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->setMimeData(new TSelectedText(*this), QClipboard::Selection);
+}
+
+// One copy of the selected bytes; the editor's own copy makes three, one of them UTF-16.
+void TMemo::copy() {
+    if (SendScintilla(SCI_GETSELECTIONS) != 1 || SendScintilla(SCI_SELECTIONISRECTANGLE)) {
+        QsciScintilla::copy();
+        return;
+    }
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (start == end)
+        return;
+    const std::string_view text = Bytes().substr(start, end - start);
+    QApplication::clipboard()->setMimeData(
+        new TCopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
+        QClipboard::Clipboard);
+}
+
+QMimeData* TMemo::toMimeData(const QByteArray& text, bool rectangular) const {
+    if (rectangular)
+        return QsciScintilla::toMimeData(text, rectangular);
+    return new TCopiedText(text);
 }

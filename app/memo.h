@@ -6,42 +6,30 @@
 
 #include <Qsci/qsciscintilla.h>
 
+class QMimeData;
+
 #include <string>
 #include <string_view>
 #include <utility>
 
 class TMemo;
 
-// Lines of a TMemo. Between BeginUpdate and EndUpdate added lines are staged and handed
-// to the widget in chunks of about 1 MiB; reading or replacing a line, saving and
-// EndUpdate hand over what is staged first. The widget's document is the only full copy
-// of the listing: SaveToFile writes straight from it.
+// Lines of a TMemo, read from and written to its document directly.
 class TMemoLines : public quarvel::TStrings {
 public:
     explicit TMemoLines(TMemo& memo) : memo_(memo) {}
 
-    // expectedBytes: about how long the text will be, so that Clear makes room for it.
-    void BeginUpdate(std::size_t expectedBytes = 0);
-    void EndUpdate();
-
     void Clear() override;
     void Add(std::string_view s) override;
-    int Count() const override { return count_; }
+    int Count() const override;
     std::string Get(int i) const override;
     void Put(int i, std::string_view s) override;
     void SaveToFile(const std::string& path) override;
 
 private:
-    static constexpr std::size_t kChunkSize = 1 << 20;
-
-    void HandOver() const;
     std::pair<long, long> LineRange(int i) const; // of line i's bytes, without its LF
 
     TMemo& memo_;
-    mutable std::string staged_;
-    int count_ = 0; // lines added since the last Clear
-    bool updating_ = false;
-    std::size_t expectedBytes_ = 0;
 };
 
 // An editable, unwrapped text area with a vertical scroll bar only. Its text is held as
@@ -59,14 +47,29 @@ public:
     void NewDocument(std::size_t capacity = 0);
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
+    // Appends even while the text area is read-only.
     void AppendBytes(std::string_view bytes);
     // The whole text; valid until the next change. Moves the editor's gap to the end.
     std::string_view Bytes() const;
     // A copy of the text from byte start up to end.
     std::string TextRange(long start, long end) const;
 
+    bool HasLines() const { return hasLines_; }
+
+    // Select-all and copy without copying a long listing more than once: the primary
+    // selection is offered lazily, the clipboard gets one copy of the bytes.
+    void selectAll(bool select = true) override;
+    void copy() override;
+
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    // Tab and Shift+Tab move the focus, as in a form's text area; Esc is left to the window.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
     TMemoLines lines_{*this};
+    bool hasLines_ = false; // an empty document still holds one line once one was added
 };

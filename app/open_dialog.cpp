@@ -1,10 +1,26 @@
 #include "app/open_dialog.h"
 
 #include <QFileDialog>
+#include <QSettings>
+
+namespace {
+
+constexpr auto kLastFileKey = "OpenDialog1/FileName";
+
+QSettings Settings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quarvel"),
+                     QStringLiteral("quarvel"));
+}
+
+} // namespace
 
 bool TOpenDialog::ExecuteModal(QFileDialog& dialog) {
     return dialog.exec() == QDialog::Accepted;
 }
+
+TOpenDialog::TOpenDialog(QWidget* owner, ExecuteFn execute)
+    : FileName(Settings().value(kLastFileKey).toString()), owner_(owner),
+      execute_(std::move(execute)) {}
 
 bool TOpenDialog::Execute() {
     QFileDialog dialog(owner_);
@@ -17,6 +33,11 @@ bool TOpenDialog::Execute() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return false;
-    FileName = files.first();
+    Remember(files.first());
     return true;
+}
+
+void TOpenDialog::Remember(const QString& path) {
+    FileName = path;
+    Settings().setValue(kLastFileKey, path);
 }

@@ -1,4 +1,5 @@
-// OpenDialog1: the platform's file-open dialog, remembering the last confirmed file.
+// OpenDialog1: the platform's file-open dialog, remembering the last confirmed file, also
+// from one run of the program to the next.
 #pragma once
 
 #include <QString>
@@ -15,12 +16,15 @@ public:
     using ExecuteFn = std::function<bool(QFileDialog& dialog)>;
     static bool ExecuteModal(QFileDialog& dialog);
 
-    explicit TOpenDialog(QWidget* owner, ExecuteFn execute = ExecuteModal)
-        : owner_(owner), execute_(std::move(execute)) {}
+    // FileName starts as the file remembered from the last run, if any.
+    explicit TOpenDialog(QWidget* owner, ExecuteFn execute = ExecuteModal);
 
     // Opens the dialog with FileName filled in; on confirmation FileName becomes the
     // chosen file's full path. A typed name need not exist.
     bool Execute();
+
+    // Makes path the last chosen file, as if confirmed in the dialog.
+    void Remember(const QString& path);
 
     QString FileName;
 
