@@ -87,6 +87,9 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETHSCROLLBAR, 0UL);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setWrapMode(WrapNone);
+    // Text keeps arriving while a listing loads, and every arrival repaints: keep the
+    // layout of the lines in view instead of measuring them again each time.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
     for (int margin = 0; margin < SendScintilla(SCI_GETMARGINS); ++margin)
         setMarginWidth(margin, 0);
     NewDocument();
