@@ -5,6 +5,7 @@
 #include "engine/listing.h"
 #include "platform/errors.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -96,9 +97,12 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, btnSelect, &QPushButton::click);
     setAcceptDrops(true);
-    // Styles draw the focus frame only once the keyboard has moved the focus; show it
-    // from the start, so that Enter and Space visibly have a target.
+    // Styles draw the focus frame only after the keyboard has moved the focus, and Qt
+    // forgets that on every other focus change: keep it, so that the focused button
+    // always shows where Enter and Space go.
     setAttribute(Qt::WA_KeyboardFocusChange);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this] { setAttribute(Qt::WA_KeyboardFocusChange); });
 }
 
 void TForm1::btnSelectClick() {

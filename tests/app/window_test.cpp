@@ -2,19 +2,30 @@
 // through their seams, so no modal is ever left waiting.
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/command_line.h"
 #include "engine/listing.h"
 #include "platform/errors.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +71,7 @@ QByteArray Counting(int size) {
 }
 
 QByteArray Random(int size) {
-    std::mt19937 random(size);
+    std::mt19937 random(size); // seeded with the size: the same bytes every run
     QByteArray bytes(size, '\0');
     for (char& byte : bytes)
         byte = static_cast<char>(random());
@@ -76,7 +87,10 @@ struct Listing {
 Listing EngineListing(const QString& path) {
     const std::string input = QFile::encodeName(path).toStdString();
     quarvel::TStringList lines;
-    quarvel::Convert(input, lines);
+    try {
+        quarvel::Convert(input, lines);
+    } catch (const quarvel::EStreamError&) { // not saved: the lines are complete all the same
+    }
     Listing listing;
     for (int i = 0; i < lines.Count(); ++i)
         listing.text += (i > 0 ? "\n" : "") + lines.Get(i);
@@ -84,6 +98,64 @@ Listing EngineListing(const QString& path) {
     listing.file = ReadAll(hexPath);
     QFile::remove(hexPath);
     return listing;
+}
+
+// The listing of 17 bytes 0 to 16 in a file named name, as the text area holds it.
+QByteArray SeventeenBytesListing(const QByteArray& name) {
+    return ";" + name +
+           "_0:\n"
+           "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,"
+           "_\n"
+           "\t0x10";
+}
+
+// A FIFO with the test as its writer: a conversion that lasts until the test lets it end.
+class Fifo {
+public:
+    explicit Fifo(const QString& path) : path_(QFile::encodeName(path)) {}
+    ~Fifo() { HangUp(); }
+
+    // Makes the FIFO and connects to it (read-write, so that it need not wait for a
+    // reader): a reader then waits for bytes rather than seeing an empty stream.
+    bool Make() {
+        if (::mkfifo(path_.constData(), 0600) != 0)
+            return false;
+        fd_ = ::open(path_.constData(), O_RDWR);
+        return fd_ >= 0;
+    }
+
+    // Writes bytes and hangs up, which ends the reader's input.
+    bool Feed(const QByteArray& bytes) {
+        const bool written = ::write(fd_, bytes.constData(), bytes.size()) == bytes.size();
+        HangUp();
+        return written;
+    }
+
+    void HangUp() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    const QByteArray path_;
+    int fd_ = -1;
+};
+
+QSettings DialogSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Quarvel", "quarvel");
+}
+
+// Sends a drag of mime onto widget and then drops it; tells whether each was accepted.
+std::pair<bool, bool> DragAndDrop(QWidget* widget, QMimeData& mime) {
+    const QPoint middle = widget->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(widget, &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
 }
 
 const QRect kButtonGeometry(8, 8, 147, 25);
@@ -103,6 +175,7 @@ private slots:
     void pickedFileIsListedAndSaved();
     void cancelChangesNothing();
     void missingFileShowsErrorBox();
+    void failedSaveKeepsListing_data();
     void failedSaveKeepsListing();
     void secondConversionReplacesFirst();
     void typedTextIsNeverSaved();
@@ -111,6 +184,27 @@ private slots:
     void dialogReopensWithLastPath_data();
     void dialogReopensWithLastPath();
     void inputMethodSeesCaretLine();
+    void conversionKeepsHandlingEvents();
+    void noSecondConversionStartsDuringOne();
+    void cancelSavesNothing_data();
+    void cancelSavesNothing();
+    void cancelWhileInputStalls();
+    void closingDuringConversionCancelsIt();
+    void savedListingIsReported();
+    void tabMovesFocusBothWays();
+    void keyPressesFocusedButton_data();
+    void keyPressesFocusedButton();
+    void ctrlOOpensDialog_data();
+    void ctrlOOpensDialog();
+    void focusedButtonShowsFocus();
+    void droppedFilesAreConverted();
+    void otherDropsAreRefused_data();
+    void otherDropsAreRefused();
+    void commandLine_data();
+    void commandLine();
+    void dialogFileSurvivesRestart();
+    void selectAllAndCopy();
+    void runHandlerShowsWhatLeavesHandler();
     void anyFailingEventHandlerShowsErrorBox();
     void applicationTitle_data();
     void applicationTitle();
@@ -122,7 +216,19 @@ private:
     // Clicks the button and answers the dialog with answer (empty: cancel).
     void ClickSelect(const QString& answer);
     std::string MemoText() const { return std::string(form_->MemoOut->Bytes()); }
-    QStringList FolderEntries() const { return QDir(folder_->path()).entryList(QDir::Files); }
+    QStringList FolderEntries() const {
+        return QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    // Runs action once the event loop turns after ms milliseconds, as a user would act
+    // while a conversion runs.
+    void After(int ms, std::function<void()> action) {
+        QTimer::singleShot(ms, form_.get(), std::move(action));
+    }
+    // Runs action as soon as the text area holds part of a listing.
+    void WhenListingArrives(std::function<void()> action);
+    // Converts a 16 MB input, doing action once its listing starts to arrive; the earlier
+    // listing in its place must stay as it was.
+    void ConvertBigFileAnd(std::function<void()> action);
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<TForm1> form_;
@@ -130,6 +236,7 @@ private:
 };
 
 void WindowTest::init() {
+    DialogSettings().clear();
     shownBoxes.clear();
     turns_.clear();
     folder_ = std::make_unique<QTemporaryDir>();
@@ -181,34 +288,40 @@ void WindowTest::windowLayout() {
     QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 0L);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(memo->text().isEmpty());
-
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    form_->btnSelect->setFocus();
-    QTest::keyClick(form_->btnSelect, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), memo);
+    QVERIFY(!form_->btnCancel->isVisible()); // shown only while a conversion runs
+    QVERIFY(!form_->progressBar->isVisible());
+    QVERIFY(form_->lblStatus->text().isEmpty());
+    QVERIFY(form_->btnCancel->geometry().top() >= kButtonGeometry.top());
+    QVERIFY(form_->progressBar->geometry().bottom() < kMemoGeometry.top()); // beside the button
 }
 
 void WindowTest::pickedFileIsListedAndSaved_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty") << "empty.bin" << QByteArray();
-    QTest::newRow("one byte") << "a.bin" << QByteArray("A");
-    QTest::newRow("16 bytes") << "data.bin" << Counting(16);
-    QTest::newRow("17 bytes") << "data.bin" << Counting(17);
-    QTest::newRow("129 bytes") << "data.bin" << Counting(129);
-    QTest::newRow("every byte value") << "all.bin" << Counting(256);
-    QTest::newRow("spaces and dots") << "my rom.v1.2.bin" << Counting(40);
-    QTest::newRow("name outside ASCII") << "caf\u00e9 \u20ac.bin" << Counting(20);
-    // A listing of about 1.6 MB: added lines reach the text area in several chunks.
-    QTest::newRow("several chunks") << "big.bin" << Random(300'000);
+    QTest::addColumn<QByteArray>("listing"); // as the text area holds it; empty: the engine's
+    QTest::newRow("17 bytes, as printed")
+        << "data.bin" << Counting(17) << SeventeenBytesListing("data.bin");
+    QTest::newRow("empty") << "empty.bin" << QByteArray() << QByteArray();
+    QTest::newRow("one byte") << "a.bin" << QByteArray("A") << QByteArray();
+    QTest::newRow("16 bytes") << "data.bin" << Counting(16) << QByteArray();
+    QTest::newRow("129 bytes") << "data.bin" << Counting(129) << QByteArray();
+    QTest::newRow("every byte value") << "all.bin" << Counting(256) << QByteArray();
+    QTest::newRow("spaces and dots") << "my rom.v1.2.bin" << Counting(40) << QByteArray();
+    QTest::newRow("name outside ASCII") << "caf\u00e9 \u20ac.bin" << Counting(20) << QByteArray();
+    // A listing of about 1.6 MB: it reaches the text area in several chunks.
+    QTest::newRow("several chunks") << "big.bin" << Random(300'000) << QByteArray();
 }
 
 void WindowTest::pickedFileIsListedAndSaved() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, listing);
     const QString path = MakeFile(name, bytes);
-    const Listing expected = EngineListing(path);
+    Listing expected = EngineListing(path);
+    if (!listing.isEmpty()) {
+        expected.text = listing.toStdString();
+        expected.file = QByteArray(listing).replace("\n", "\r\n") + "\r\n";
+    }
 
     ClickSelect(path);
 
@@ -251,7 +364,7 @@ void WindowTest::missingFileShowsErrorBox() {
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.title, QStringLiteral("window_tests")); // this executable's name
-    QCOMPARE(box.text, QString::fromStdString(quarvel::EInOutError(ENOENT).what()) + ".");
+    QCOMPARE(box.text, QStringLiteral("File not found."));
     QVERIFY(!box.busyCursor);
     QCOMPARE(MemoText(), std::string());
     QCOMPARE(FolderEntries(), entries);
@@ -262,10 +375,24 @@ void WindowTest::missingFileShowsErrorBox() {
     QCOMPARE(MemoText(), EngineListing(present).text);
 }
 
+void WindowTest::failedSaveKeepsListing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folderInTheWay");
+    // Found when the finished listing is put in place.
+    QTest::newRow("a folder has the listing's name") << "data.bin" << true;
+    // Found at once, before the first line: the listing's name is one byte too long.
+    QTest::newRow("listing name too long") << QString(251, 'n') + ".bin" << false;
+}
+
+// The listing file is written as the lines are made, but a failure to save it is
+// reported only at the end: the whole listing still reaches the text area.
 void WindowTest::failedSaveKeepsListing() {
-    const QString path = MakeFile("data.bin", Random(5000));
+    QFETCH(QString, name);
+    QFETCH(bool, folderInTheWay);
+    const QString path = MakeFile(name, Random(300'000));
     const Listing expected = EngineListing(path);
-    QVERIFY(QDir(folder_->path()).mkdir("data.bin.hex")); // the listing file cannot be made
+    if (folderInTheWay)
+        QVERIFY(QDir(folder_->path()).mkdir(name + ".hex"));
 
     ClickSelect(path);
 
@@ -367,6 +494,349 @@ void WindowTest::inputMethodSeesCaretLine() {
     QCOMPARE(memo->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), line.left(5));
 }
 
+void WindowTest::WhenListingArrives(std::function<void()> action) {
+    auto* poll = new QTimer(form_.get());
+    connect(poll, &QTimer::timeout, poll, [this, poll, action] {
+        if (form_->MemoOut->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(1);
+}
+
+// The listing of 16 MB is far more than the text area is handed ahead of what it shows,
+// so the conversion is still running when its first text arrives.
+void WindowTest::ConvertBigFileAnd(std::function<void()> action) {
+    const QString path = MakeFile("big.bin", Random(16'000'000));
+    const QByteArray earlier = "an earlier listing\r\n";
+    WriteAll(path + ".hex", earlier);
+    const QStringList entries = FolderEntries();
+    WhenListingArrives(std::move(action));
+
+    ClickSelect(path);
+
+    QCOMPARE(shownBoxes.size(), 0u); // a cancel is no error
+    QCOMPARE(MemoText(), std::string());
+    QCOMPARE(ReadAll(path + ".hex"), earlier);
+    QCOMPARE(FolderEntries(), entries); // no temporary file left either
+    QVERIFY(!form_->Converting());
+    QVERIFY(form_->lblStatus->text().isEmpty());
+}
+
+void WindowTest::conversionKeepsHandlingEvents() {
+    const QString path = folder_->filePath("stream");
+    Fifo fifo(path);
+    QVERIFY(fifo.Make());
+    int ticks = 0;
+    bool busyWindowSeen = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (++ticks == 1)
+            busyWindowSeen = form_->Converting() && !form_->btnSelect->isEnabled() &&
+                             form_->btnCancel->isVisible() && form_->MemoOut->isReadOnly() &&
+                             form_->progressBar->isVisible() &&
+                             form_->progressBar->text() == "0 MiB read";
+        if (ticks == 5)
+            QVERIFY(fifo.Feed(Counting(17)));
+    });
+    ticker.start(10);
+
+    ClickSelect(path);
+
+    QVERIFY(ticks >= 5);
+    QVERIFY(busyWindowSeen);
+    QCOMPARE(MemoText(), SeventeenBytesListing("stream").toStdString());
+    QCOMPARE(ReadAll(path + ".hex"),
+             SeventeenBytesListing("stream").replace("\n", "\r\n") + "\r\n");
+    QVERIFY(form_->btnSelect->isEnabled());
+    QVERIFY(!form_->btnCancel->isVisible());
+    QVERIFY(!form_->MemoOut->isReadOnly());
+}
+
+void WindowTest::noSecondConversionStartsDuringOne() {
+    const QString path = folder_->filePath("stream");
+    Fifo fifo(path);
+    QVERIFY(fifo.Make());
+    const QString other = MakeFile("other.bin", Counting(3));
+    std::pair<bool, bool> dropped{true, true};
+    After(20, [&] {
+        QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
+        QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        dropped = DragAndDrop(form_.get(), mime);
+        QVERIFY(fifo.Feed(Counting(17)));
+    });
+
+    ClickSelect(path);
+    QTest::qWait(50); // anything queued would run now
+
+    QCOMPARE(turns_.size(), 1u);
+    QCOMPARE(dropped, std::make_pair(false, false));
+    QCOMPARE(MemoText(), SeventeenBytesListing("stream").toStdString());
+    QVERIFY(!QFile::exists(other + ".hex"));
+}
+
+void WindowTest::cancelSavesNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel clicked") << "click";
+    QTest::newRow("Esc on the focused Cancel") << "Esc";
+    QTest::newRow("Esc in the text area") << "Esc in text";
+}
+
+void WindowTest::cancelSavesNothing() {
+    QFETCH(QString, how);
+    QString progress;
+    ConvertBigFileAnd([&] {
+        progress = form_->progressBar->text();
+        if (how == "click") {
+            QTest::mouseClick(form_->btnCancel, Qt::LeftButton);
+        } else if (how == "Esc") {
+            QCOMPARE(QApplication::focusWidget(), form_->btnCancel);
+            QTest::keyClick(form_->btnCancel, Qt::Key_Escape);
+        } else {
+            form_->MemoOut->setFocus();
+            QTest::keyClick(form_->MemoOut, Qt::Key_Escape);
+        }
+    });
+    QVERIFY2(progress.endsWith('%'), qPrintable(progress)); // of the file's size
+}
+
+// The engine stops waiting for bytes when cancelled. Should it not, the test hangs up
+// after a while, which ends the wait and lets the engine see the cancel.
+void WindowTest::cancelWhileInputStalls() {
+    const QString path = folder_->filePath("stream");
+    Fifo fifo(path);
+    QVERIFY(fifo.Make());
+    const QStringList entries = FolderEntries();
+    After(50, [&] { QTest::keyClick(form_->btnCancel, Qt::Key_Escape); });
+    After(1500, [&] {
+        if (form_->Converting())
+            fifo.HangUp();
+    });
+
+    ClickSelect(path);
+
+    QCOMPARE(shownBoxes.size(), 0u);
+    QCOMPARE(MemoText(), std::string());
+    QCOMPARE(FolderEntries(), entries);
+    QVERIFY(!form_->Converting());
+}
+
+void WindowTest::closingDuringConversionCancelsIt() {
+    ConvertBigFileAnd([&] { form_->close(); });
+    QVERIFY(!form_->isVisible());
+}
+
+void WindowTest::savedListingIsReported() {
+    const QString path = MakeFile("data.bin", Counting(1000));
+    ClickSelect(path);
+    QCOMPARE(form_->lblStatus->text(), "Saved " + path + ".hex (5,381 bytes)");
+    QVERIFY(form_->lblStatus->isVisible());
+
+    ClickSelect(folder_->filePath("missing.bin")); // until the next conversion
+    QCOMPARE(form_->lblStatus->text(), QString());
+}
+
+void WindowTest::tabMovesFocusBothWays() {
+    const QString path = MakeFile("data.bin", Counting(40));
+    ClickSelect(path);
+    const std::string text = MemoText();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->btnSelect->setFocus();
+
+    const std::pair<Qt::Key, QWidget*> steps[] = {
+        {Qt::Key_Tab, form_->MemoOut},     {Qt::Key_Tab, form_->btnSelect},
+        {Qt::Key_Backtab, form_->MemoOut}, {Qt::Key_Backtab, form_->btnSelect},
+        {Qt::Key_Backtab, form_->MemoOut}, {Qt::Key_Tab, form_->btnSelect}};
+    for (const auto& [key, next] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QCOMPARE(MemoText(), text); // no tab typed
+}
+
+void WindowTest::keyPressesFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void WindowTest::keyPressesFocusedButton() {
+    QFETCH(int, key);
+    form_->btnSelect->setFocus();
+    turns_.push_back(DialogTurn());
+    QTest::keyClick(form_->btnSelect, Qt::Key(key));
+    QCOMPARE(turns_.back().acceptMode, QFileDialog::AcceptOpen); // the dialog was shown
+}
+
+void WindowTest::ctrlOOpensDialog_data() {
+    QTest::addColumn<bool>("inTextArea");
+    QTest::newRow("on the button") << false;
+    QTest::newRow("in the text area") << true;
+}
+
+void WindowTest::ctrlOOpensDialog() {
+    QFETCH(bool, inTextArea);
+    const QString path = MakeFile("data.bin", Counting(17));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QWidget* focus = inTextArea ? static_cast<QWidget*>(form_->MemoOut) : form_->btnSelect;
+    focus->setFocus();
+    turns_.push_back({path, {}});
+
+    QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+
+    QCOMPARE(MemoText(), SeventeenBytesListing("data.bin").toStdString());
+}
+
+void WindowTest::focusedButtonShowsFocus() {
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->MemoOut->setFocus();
+    const QImage unfocused = form_->btnSelect->grab().toImage();
+    form_->btnSelect->setFocus(Qt::MouseFocusReason);
+    QVERIFY(form_->btnSelect->hasFocus());
+    QVERIFY(form_->btnSelect->grab().toImage() != unfocused);
+}
+
+void WindowTest::droppedFilesAreConverted() {
+    const QString first = MakeFile("first.bin", Counting(40));
+    const QString second = MakeFile("data.bin", Counting(17));
+    const Listing expectedFirst = EngineListing(first);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+
+    QCOMPARE(DragAndDrop(form_.get(), mime), std::make_pair(true, true));
+
+    QTRY_COMPARE(MemoText(), SeventeenBytesListing("data.bin").toStdString());
+    QCOMPARE(ReadAll(first + ".hex"), expectedFirst.file);
+    QCOMPARE(form_->OpenDialog1.FileName, second); // as if chosen in the dialog
+    // The text area takes no drops of its own: anything dropped on it goes to the window.
+    QVERIFY(!form_->MemoOut->acceptDrops());
+    QVERIFY(!form_->MemoOut->viewport()->acceptDrops());
+}
+
+void WindowTest::otherDropsAreRefused_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("text") << "text";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("file and folder") << "file and folder";
+    QTest::newRow("web address") << "web";
+}
+
+void WindowTest::otherDropsAreRefused() {
+    QFETCH(QString, what);
+    const QString file = MakeFile("data.bin", Counting(3));
+    QMimeData mime;
+    if (what == "text")
+        mime.setText(file);
+    else if (what == "folder")
+        mime.setUrls({QUrl::fromLocalFile(folder_->path())});
+    else if (what == "file and folder")
+        mime.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(folder_->path())});
+    else
+        mime.setUrls({QUrl("https://example.com/data.bin")});
+
+    QCOMPARE(DragAndDrop(form_.get(), mime), std::make_pair(false, false));
+    QTest::qWait(20);
+
+    QCOMPARE(MemoText(), std::string());
+    QCOMPARE(FolderEntries(), QStringList{"data.bin"});
+}
+
+void WindowTest::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("exitNow");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QString>("messageHas");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("nothing") << QStringList{"quarvel"} << false << 0 << "" << QStringList{};
+    QTest::newRow("a file") << QStringList{"quarvel", "rom.bin"} << false << 0 << ""
+                            << QStringList{"rom.bin"};
+    QTest::newRow("files") << QStringList{"quarvel", "a.bin", "b.bin"} << false << 0 << ""
+                           << QStringList{"a.bin", "b.bin"};
+    QTest::newRow("file named like an option") << QStringList{"quarvel", "--", "--odd.bin"} << false
+                                               << 0 << "" << QStringList{"--odd.bin"};
+    QTest::newRow("--help") << QStringList{"quarvel", "--help"} << true << 0
+                            << " [options] [FILE...]\n"
+                            << QStringList{};
+    QTest::newRow("--version") << QStringList{"quarvel", "--version"} << true << 0
+                               << "quarvel 1.0.0.0\n"
+                               << QStringList{};
+    QTest::newRow("unknown option")
+        << QStringList{"quarvel", "--bogus", "rom.bin"} << true << 2
+        << "quarvel: Unknown option 'bogus'.\nUsage: quarvel [--help] [--version] [FILE...]\n"
+        << QStringList{};
+}
+
+void WindowTest::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, exitNow);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, messageHas);
+    QFETCH(QStringList, files);
+
+    const StartOptions options = ParseCommandLine(arguments);
+
+    QCOMPARE(options.exitNow, exitNow);
+    QCOMPARE(options.exitStatus, exitStatus);
+    QVERIFY2(options.message.contains(messageHas), qPrintable(options.message));
+    QCOMPARE(options.files, files);
+}
+
+void WindowTest::dialogFileSurvivesRestart() {
+    const QString path = MakeFile("chosen.bin", Counting(3));
+    ClickSelect(path);
+    form_.reset(); // the program ends
+
+    TForm1 restarted([this](QFileDialog& dialog) {
+        turns_.back().shownPath = dialog.selectedFiles().value(0);
+        return false;
+    });
+    turns_.push_back(DialogTurn());
+    QTest::mouseClick(restarted.btnSelect, Qt::LeftButton);
+
+    QCOMPARE(turns_.back().shownPath, path);
+}
+
+void WindowTest::selectAllAndCopy() {
+    const QString path = MakeFile("data.bin", Random(5000));
+    ClickSelect(path);
+    const std::string text = MemoText();
+    TMemo* memo = form_->MemoOut;
+    memo->setFocus();
+
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), long(text.size()));
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClicks(memo, "typed over"); // what was copied stays as it was
+
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->text().toStdString(), text);
+    QCOMPARE(copied->data("text/plain").toStdString(), text);
+    QCOMPARE(MemoText(), std::string("typed over"));
+}
+
+void WindowTest::runHandlerShowsWhatLeavesHandler() {
+    bool ran = false;
+    RunHandler([&] { ran = true; });
+    RunHandler([] { throw quarvel::EInOutError(ENOENT); });
+    RunHandler([] { throw quarvel::ECancelled(); }); // asked for: nothing to show
+    RunHandler([] { throw 42; });
+
+    QVERIFY(ran);
+    QCOMPARE(shownBoxes.size(), 2u);
+    QCOMPARE(shownBoxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(shownBoxes[1].text, QStringLiteral("Unexpected error."));
+}
+
 // An event handler of no window at all: notify is the last resort that catches it.
 class FailingObject : public QObject {
 public:
@@ -437,6 +907,9 @@ void WindowTest::errorBoxText() {
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv, RecordBox);
+    // The dialog's remembered file goes here, not into the user's settings.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
