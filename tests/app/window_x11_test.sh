@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Starts the real program on a virtual X display and checks that its window appears with
-# its caption and client size: window_x11_test.sh QUARVEL_EXECUTABLE
+# Starts the real program on a virtual X display with a file to convert, and checks that
+# its window appears with its caption and client size and that the file's listing is
+# saved: window_x11_test.sh QUARVEL_EXECUTABLE
 set -euo pipefail
 program=$1
 
-if [ -z "${QUARVEL_UNDER_XVFB:-}" ]; then
-  QUARVEL_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+if [ -z "${DISPLAY_FOR_QUARVEL_TEST:-}" ]; then
+  DISPLAY_FOR_QUARVEL_TEST=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" "$0" "$@"
 fi
 
-"$program" &
+work=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+# 17 bytes 0 to 16, and their listing.
+printf '\000\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020' >"$work/data.bin"
+printf ';data.bin_0:\r\nCDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_\r\n\t0x10\r\n' >"$work/expected.hex"
+
+(cd "$work" && HOME="$work" exec "$program" data.bin) &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
 
 # The window is created before it is mapped: wait until it is viewable.
 info=""
@@ -34,3 +42,10 @@ echo "window \"Quarvel converter\": ${width}x${height}, $state"
   echo "FAIL: expected a viewable 601x675 client area"
   exit 1
 }
+
+for _ in $(seq 300); do
+  cmp -s "$work/data.bin.hex" "$work/expected.hex" && break
+  sleep 0.1
+done
+cmp "$work/data.bin.hex" "$work/expected.hex" || { echo "FAIL: quarvel data.bin did not save data.bin.hex"; exit 1; }
+echo "quarvel data.bin saved data.bin.hex"

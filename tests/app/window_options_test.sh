@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The window program's options, with no display at all: --help and --version answer
+# without opening a window, an unknown option is a usage error.
+#   window_options_test.sh QUARVEL_EXECUTABLE
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/../check.sh"
+run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@"; }
+has() { grep -qF -- "$2" <<<"$1" && echo yes || echo no; }
+
+out=$(run --help) && status=0 || status=$?
+check "--help exits 0" 0 "$status"
+check "--help shows the usage" yes "$(has "$out" "[options] [FILE...]")"
+check "--help lists --version" yes "$(has "$out" "--version")"
+
+out=$(run --version) && status=0 || status=$?
+check "--version exits 0" 0 "$status"
+check "--version prints the version" "quarvel 1.0.0.0" "$out"
+
+err=$(run --bogus 2>&1 >/dev/null) && status=0 || status=$?
+check "an unknown option exits 2" 2 "$status"
+check "an unknown option prints a usage line" "quarvel: Unknown option 'bogus'.
+Usage: quarvel [--help] [--version] [FILE...]" "$err"
+
+finish
