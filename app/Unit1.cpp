@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -44,6 +45,16 @@ std::int64_t RegularFileSize(const std::string& path) {
     const auto size = std::filesystem::file_size(path, error);
     return error ? 0 : static_cast<std::int64_t>(size);
 }
+
+// A document made for a listing, until the text area takes it over.
+struct PendingDocument {
+    TMemo& memo;
+    void* document = nullptr;
+    ~PendingDocument() {
+        if (document) // no text came
+            memo.ReleaseDocument(document);
+    }
+};
 
 bool IsEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -116,10 +127,20 @@ void TForm1::Convert(const QString& s) {
     const std::string path = QFile::encodeName(s).toStdString();
     const std::int64_t inputBytes = RegularFileSize(path);
     ShowStatus(QString());
-    MemoOut->NewDocument(quarvel::ListingSizeEstimate(inputBytes, quarvel::ListingName(path)));
+    MemoOut->NewDocument();
 
+    // Room for the whole listing is made on the worker thread (a long listing's takes a
+    // noticeable while) and taken into the text area with the first text.
+    const std::size_t capacity =
+        quarvel::ListingSizeEstimate(inputBytes, quarvel::ListingName(path));
+    PendingDocument room{*MemoOut};
     TBackgroundConversion conversion(
-        [this](std::string_view text) { MemoOut->AppendBytes(text); },
+        [&] { room.document = MemoOut->CreateDocument(capacity); },
+        [&](std::string_view text) {
+            if (room.document)
+                MemoOut->UseDocument(std::exchange(room.document, nullptr));
+            MemoOut->AppendBytes(text);
+        },
         [this, inputBytes](std::int64_t done) { ShowProgress(done, inputBytes); });
     {
         ConvertingState converting(*this, conversion);

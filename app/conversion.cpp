@@ -100,8 +100,9 @@ private:
     std::exception_ptr fileFailure_;
 };
 
-TBackgroundConversion::TBackgroundConversion(AppendFn append, ProgressFn progress)
-    : append_(std::move(append)), progress_(std::move(progress)) {}
+TBackgroundConversion::TBackgroundConversion(PrepareFn prepare, AppendFn append,
+                                             ProgressFn progress)
+    : prepare_(std::move(prepare)), append_(std::move(append)), progress_(std::move(progress)) {}
 
 TBackgroundConversion::~TBackgroundConversion() {
     if (worker_.joinable()) {
@@ -150,6 +151,7 @@ void TBackgroundConversion::Cancel() {
 void TBackgroundConversion::Work(const std::string& path) {
     std::exception_ptr failure;
     try {
+        prepare_(); // text reaches append only through Push, which orders it after this
         TListingFeed lines(quarvel::ListingPath(path), *this);
         quarvel::JobControl control{[this](std::int64_t done) { bytesRead_ = done; }, &cancel_};
         quarvel::Convert(path, lines, control);

@@ -25,10 +25,13 @@ class TBackgroundConversion : public QObject {
     Q_OBJECT
 
 public:
+    using PrepareFn = std::function<void()>;
     using AppendFn = std::function<void(std::string_view text)>;
     using ProgressFn = std::function<void(std::int64_t bytesRead)>;
 
-    TBackgroundConversion(AppendFn append, ProgressFn progress);
+    // prepare runs on the worker thread before the conversion, and whatever it leaves is
+    // seen by append, which runs with the first text on this thread.
+    TBackgroundConversion(PrepareFn prepare, AppendFn append, ProgressFn progress);
     ~TBackgroundConversion() override;
     TBackgroundConversion(const TBackgroundConversion&) = delete;
     TBackgroundConversion& operator=(const TBackgroundConversion&) = delete;
@@ -52,6 +55,7 @@ private:
     void PostDrainLocked();
     void Drain(); // user-interface thread
 
+    const PrepareFn prepare_;
     const AppendFn append_;
     const ProgressFn progress_;
     quarvel::CancelFlag cancel_{false};

@@ -99,17 +99,35 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
 }
 
 void TMemo::NewDocument(std::size_t capacity) {
+    SetDocument(CreateDocument(capacity));
+}
+
+void* TMemo::CreateDocument(std::size_t capacity) const {
     // Large positions for listings past 2 GiB; no style byte beside every character.
     const long options = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
-    void* document = nullptr;
     try {
-        document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
+        return reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
     } catch (const std::bad_alloc&) { // no room for all of it at once: grow as text comes
-        document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+        return reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
     }
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    hasLines_ = false;
+}
+
+void TMemo::ReleaseDocument(void* document) const {
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
+void TMemo::UseDocument(void* document) {
+    const bool readOnly = isReadOnly();
+    const bool collectUndo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
+    SetDocument(document);
+    SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collectUndo));
+}
+
+void TMemo::SetDocument(void* document) {
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    ReleaseDocument(document); // the editor holds it now
+    hasLines_ = false;
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));

@@ -45,6 +45,14 @@ public:
     // Replaces the document with an empty one with room for capacity bytes, so that the
     // old text is freed at once and the new one is not moved while it grows.
     void NewDocument(std::size_t capacity = 0);
+    // Making room for a long listing takes a while (the memory is zeroed): a worker
+    // thread may make the document with CreateDocument, which only allocates and touches
+    // nothing of the widget, and hand it to UseDocument, which takes it over with the
+    // read-only and undo settings of the one it replaces. A document never used goes to
+    // ReleaseDocument.
+    void* CreateDocument(std::size_t capacity) const;
+    void UseDocument(void* document);
+    void ReleaseDocument(void* document) const;
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
     // Appends even while the text area is read-only.
@@ -70,6 +78,8 @@ protected:
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    void SetDocument(void* document);
+
     TMemoLines lines_{*this};
     bool hasLines_ = false; // an empty document still holds one line once one was added
 };

@@ -1,17 +1,31 @@
-// Converts random files through the window on the offscreen platform and prints, per
-// input size, the time until the listing is shown and saved, the peak memory so far and
-// the time of one typed key at the end of the listing.
-//   window_bench [MB...]   (default: 10 100)
+// Converts random files through the window and prints, per input size:
+//   shown+saved  time from the click until the listing is shown and saved
+//   gap          the longest time between two turns of the event loop meanwhile
+//   cancel       time from Esc, a third of the way through a second conversion, until
+//                the window is idle again
+//   select-all   Ctrl+A on the listing, handled
+//   copy         Ctrl+C on the whole listing, handled
+//   paste        another program (xclip) reading the copied listing, on X11 only
+//   peak         the peak memory after the conversion, and after the copy and paste
+//   key          the slowest of a few keys typed at the end of the listing
+//     window_bench [MB...]   (default: 10 100)
+// Offscreen unless QT_QPA_PLATFORM says otherwise; the clipboard figures mean most on
+// X11: scripts/with-xvfb.sh build/bench/window_bench
 #include "app/Unit1.h"
 #include "app/application.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +45,7 @@ bool WriteRandomFile(const QString& path, qint64 size) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    std::mt19937_64 random(42);
+    std::mt19937_64 random(42);                // fixed seed: the same inputs every run
     std::vector<std::uint64_t> block(1 << 17); // 1 MiB
     for (qint64 left = size; left > 0;) {
         for (auto& word : block)
@@ -54,6 +68,28 @@ double Milliseconds(const QElapsedTimer& timer) {
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The longest time between two timeouts of a 5 ms timer while it lives: how long the
+// event loop went without a turn, 5 ms included.
+class GapMeter {
+public:
+    GapMeter() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (last_.isValid())
+                longestMs_ = std::max(longestMs_, Milliseconds(last_));
+            last_.start();
+        });
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.start(5);
+        last_.start();
+    }
+    double LongestMs() const { return longestMs_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer last_;
+    double longestMs_ = 0;
+};
+
 // The slowest of a few keys typed at the end of the listing, each handled and painted.
 double KeyMilliseconds(TForm1& form) {
     form.MemoOut->setFocus();
@@ -70,6 +106,35 @@ double KeyMilliseconds(TForm1& form) {
     return slowest;
 }
 
+double KeyChordMilliseconds(TForm1& form, Qt::Key key) {
+    form.MemoOut->setFocus();
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(form.MemoOut, key, Qt::ControlModifier);
+    ShowNow(form);
+    return Milliseconds(timer);
+}
+
+// Another program pastes the clipboard; this one serves it meanwhile. Returns the time,
+// or a negative number when there is no such program or it got other bytes.
+double PasteMilliseconds(qint64 expectedBytes) {
+    if (QGuiApplication::platformName() != "xcb" ||
+        QStandardPaths::findExecutable("xclip").isEmpty())
+        return -1;
+    QProcess paste;
+    QEventLoop loop;
+    qint64 received = 0;
+    QObject::connect(&paste, &QProcess::readyReadStandardOutput,
+                     [&] { received += paste.readAllStandardOutput().size(); });
+    QObject::connect(&paste, &QProcess::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    paste.start("xclip", {"-o", "-selection", "clipboard"});
+    loop.exec();
+    received += paste.readAllStandardOutput().size();
+    return received == expectedBytes ? Milliseconds(timer) : -2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,8 +149,9 @@ int main(int argc, char** argv) {
     TApplication application(qtArgc, argv, [](QMessageBox& box) {
         std::fprintf(stderr, "error: %s\n", qPrintable(box.text()));
     });
-
     QTemporaryDir folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+
     QString input;
     TForm1 form([&input](QFileDialog& dialog) {
         dialog.selectFile(input);
@@ -95,24 +161,54 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
 
-    std::printf("%8s %10s %12s %10s %12s %10s\n", "input", "lines", "listing", "shown+saved",
-                "peak RSS", "key");
+    std::printf("%s platform; targets: 0.5 s / 5 s, gap 50 ms, cancel 200 ms, select-all 100 ms, "
+                "copy+paste 3 s, peak 1.5 GiB / 2 GiB with the copy\n",
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("%6s %8s %11s %8s %8s %10s %8s %8s %9s %9s %8s\n", "input", "listing",
+                "shown+saved", "gap", "cancel", "select-all", "copy", "paste", "peak", "peak+copy",
+                "key");
     for (const int mb : sizesMB) {
         input = folder.filePath(QString("input-%1MB.bin").arg(mb));
         if (!WriteRandomFile(input, qint64(mb) * 1000 * 1000))
             return 1;
 
-        QElapsedTimer timer;
-        timer.start();
-        QTest::mouseClick(form.btnSelect, Qt::LeftButton);
-        ShowNow(form);
-        const double loadMs = Milliseconds(timer);
+        double loadMs, gapMs;
+        {
+            GapMeter gaps;
+            QElapsedTimer timer;
+            timer.start();
+            QTest::mouseClick(form.btnSelect, Qt::LeftButton);
+            ShowNow(form);
+            loadMs = Milliseconds(timer);
+            gapMs = gaps.LongestMs();
+        }
         const double peak = PeakMiB();
+        const qint64 listingBytes = form.MemoOut->Bytes().size();
         const double keyMs = KeyMilliseconds(form);
+        const double selectAllMs = KeyChordMilliseconds(form, Qt::Key_A);
+        const double copyMs = KeyChordMilliseconds(form, Qt::Key_C);
+        const double pasteMs = PasteMilliseconds(form.MemoOut->Bytes().size());
+        const double peakWithCopy = PeakMiB();
+        QApplication::clipboard()->clear();
 
-        std::printf("%6d MB %10d %9.0f MB %9.2f s %8.0f MiB %7.2f ms\n", mb,
-                    form.MemoOut->Lines().Count(), QFileInfo(input + ".hex").size() / 1e6,
-                    loadMs / 1000, peak, keyMs);
+        // Again, cancelled with Esc a third of the way through.
+        QElapsedTimer cancelled;
+        QTimer::singleShot(static_cast<int>(loadMs / 3), &form, [&] {
+            cancelled.start();
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        QTest::mouseClick(form.btnSelect, Qt::LeftButton);
+        const double cancelMs = cancelled.isValid() ? Milliseconds(cancelled) : -1;
+
+        char paste[16] = "n/a";
+        if (pasteMs >= 0)
+            std::snprintf(paste, sizeof paste, "%.2f s", pasteMs / 1000);
+        else if (pasteMs < -1)
+            std::snprintf(paste, sizeof paste, "WRONG");
+        std::printf("%3d MB %5.0f MB %9.2f s %5.0f ms %5.0f ms %7.1f ms %6.2f s %8s %5.0f MiB "
+                    "%5.0f MiB %5.2f ms\n",
+                    mb, listingBytes / 1e6, loadMs / 1000, gapMs, cancelMs, selectAllMs,
+                    copyMs / 1000, paste, peak, peakWithCopy, keyMs);
         std::fflush(stdout);
         QFile::remove(input);
         QFile::remove(input + ".hex");
