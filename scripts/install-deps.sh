@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quarvel builds, tests and benchmarks with (the last line:
-# the benchmarks' tools); a no-op when all are there.
+# the benchmarks' and the screenshot's tools); a no-op when all are there.
 set -euo pipefail
 
 packages=(
@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils
-  xxd time bc
+  xxd time bc xclip x11-apps netpbm
 )
 
 missing=()
