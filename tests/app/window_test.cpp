@@ -113,15 +113,19 @@ QByteArray SeventeenBytesListing(const QByteArray& name) {
 class Fifo {
 public:
     explicit Fifo(const QString& path) : path_(QFile::encodeName(path)) {}
-    ~Fifo() { HangUp(); }
+    ~Fifo() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
 
-    // Makes the FIFO and connects to it (read-write, so that it need not wait for a
-    // reader): a reader then waits for bytes rather than seeing an empty stream.
-    bool Make() {
+    // Makes the FIFO and, when connect is set, connects to it as its writer (read-write,
+    // so that it need not wait for a reader).
+    bool Make(bool connect = true) {
         if (::mkfifo(path_.constData(), 0600) != 0)
             return false;
-        fd_ = ::open(path_.constData(), O_RDWR);
-        return fd_ >= 0;
+        if (connect)
+            fd_ = ::open(path_.constData(), O_RDWR);
+        return !connect || fd_ >= 0;
     }
 
     // Writes bytes and hangs up, which ends the reader's input.
@@ -131,7 +135,10 @@ public:
         return written;
     }
 
+    // Connects if not connected yet (a reader is there), and hangs up.
     void HangUp() {
+        if (fd_ < 0)
+            fd_ = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
@@ -188,7 +195,8 @@ private slots:
     void noSecondConversionStartsDuringOne();
     void cancelSavesNothing_data();
     void cancelSavesNothing();
-    void cancelWhileInputStalls();
+    void cancelWhileWaitingOnFifo_data();
+    void cancelWhileWaitingOnFifo();
     void closingDuringConversionCancelsIt();
     void savedListingIsReported();
     void tabMovesFocusBothWays();
@@ -604,21 +612,31 @@ void WindowTest::cancelSavesNothing() {
     QVERIFY2(progress.endsWith('%'), qPrintable(progress)); // of the file's size
 }
 
-// The engine stops waiting for bytes when cancelled. Should it not, the test hangs up
-// after a while, which ends the wait and lets the engine see the cancel.
-void WindowTest::cancelWhileInputStalls() {
+void WindowTest::cancelWhileWaitingOnFifo_data() {
+    QTest::addColumn<bool>("writerConnected");
+    QTest::newRow("no writer yet") << false;
+    QTest::newRow("a writer that sends nothing") << true;
+}
+
+// The engine stops waiting when cancelled. Should it not, the test hangs up after a
+// while, which ends the wait, instead of leaving the test hanging.
+void WindowTest::cancelWhileWaitingOnFifo() {
+    QFETCH(bool, writerConnected);
     const QString path = folder_->filePath("stream");
     Fifo fifo(path);
-    QVERIFY(fifo.Make());
+    QVERIFY(fifo.Make(writerConnected));
     const QStringList entries = FolderEntries();
     After(50, [&] { QTest::keyClick(form_->btnCancel, Qt::Key_Escape); });
-    After(1500, [&] {
-        if (form_->Converting())
+    bool stoppedByHangUp = false;
+    After(3000, [&] {
+        stoppedByHangUp = form_->Converting();
+        if (stoppedByHangUp)
             fifo.HangUp();
     });
 
     ClickSelect(path);
 
+    QVERIFY(!stoppedByHangUp);
     QCOMPARE(shownBoxes.size(), 0u);
     QCOMPARE(MemoText(), std::string());
     QCOMPARE(FolderEntries(), entries);
