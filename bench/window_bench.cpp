@@ -2,7 +2,8 @@
 //   shown+saved  time from the click until the listing is shown and saved
 //   gap          the longest time between two turns of the event loop meanwhile
 //   cancel       time from Esc, a third of the way through a second conversion, until
-//                the window is idle again
+//                the window is idle again (and at the end, the same while waiting on a
+//                FIFO that no program writes to)
 //   select-all   Ctrl+A on the listing, handled
 //   copy         Ctrl+C on the whole listing, handled
 //   paste        another program (xclip) reading the copied listing, on X11 only
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -213,5 +215,18 @@ int main(int argc, char** argv) {
         QFile::remove(input);
         QFile::remove(input + ".hex");
     }
+
+    // A FIFO no program writes to: the conversion waits until cancelled.
+    input = folder.filePath("fifo");
+    if (::mkfifo(QFile::encodeName(input).constData(), 0600) != 0)
+        return 1;
+    QElapsedTimer cancelled;
+    QTimer::singleShot(500, &form, [&] {
+        cancelled.start();
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    QTest::mouseClick(form.btnSelect, Qt::LeftButton);
+    std::printf("cancel while waiting on a FIFO without a writer: %.0f ms\n",
+                cancelled.isValid() ? Milliseconds(cancelled) : -1.0);
     return 0;
 }
