@@ -117,24 +117,25 @@ double KeyChordMilliseconds(TForm1& form, Qt::Key key) {
     return Milliseconds(timer);
 }
 
-// Another program pastes the clipboard; this one serves it meanwhile. Returns the time,
-// or a negative number when there is no such program or it got other bytes.
-double PasteMilliseconds(qint64 expectedBytes) {
+// Another program pastes the clipboard into a file; this one serves it meanwhile.
+// Returns the time, or a negative number when there is no such program or it got other
+// bytes.
+double PasteMilliseconds(const QString& file, qint64 expectedBytes) {
     if (QGuiApplication::platformName() != "xcb" ||
         QStandardPaths::findExecutable("xclip").isEmpty())
         return -1;
     QProcess paste;
+    paste.setStandardOutputFile(file);
     QEventLoop loop;
-    qint64 received = 0;
-    QObject::connect(&paste, &QProcess::readyReadStandardOutput,
-                     [&] { received += paste.readAllStandardOutput().size(); });
     QObject::connect(&paste, &QProcess::finished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     paste.start("xclip", {"-o", "-selection", "clipboard"});
     loop.exec();
-    received += paste.readAllStandardOutput().size();
-    return received == expectedBytes ? Milliseconds(timer) : -2;
+    const double ms = Milliseconds(timer);
+    const qint64 received = QFileInfo(file).size();
+    QFile::remove(file);
+    return received == expectedBytes ? ms : -2;
 }
 
 } // namespace
@@ -189,7 +190,8 @@ int main(int argc, char** argv) {
         const double keyMs = KeyMilliseconds(form);
         const double selectAllMs = KeyChordMilliseconds(form, Qt::Key_A);
         const double copyMs = KeyChordMilliseconds(form, Qt::Key_C);
-        const double pasteMs = PasteMilliseconds(form.MemoOut->Bytes().size());
+        const double pasteMs =
+            PasteMilliseconds(folder.filePath("pasted"), form.MemoOut->Bytes().size());
         const double peakWithCopy = PeakMiB();
         QApplication::clipboard()->clear();
 
