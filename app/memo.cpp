@@ -77,7 +77,8 @@ private:
 
 } // namespace
 
-TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
+TMemo::TMemo(QWidget* parent)
+    : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()) {
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
     QAccessible::installFactory(PlainAccessibleMemo);
@@ -99,16 +100,22 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
 }
 
 void TMemo::NewDocument(std::size_t capacity) {
-    SetDocument(CreateDocument(capacity));
+    SetDocument(MakeDocument(*this, capacity));
 }
 
+// Creating a document also resets the fold state of the editor asked: a worker thread
+// must not do that to this one while it paints, so it asks a hidden editor of its own.
 void* TMemo::CreateDocument(std::size_t capacity) const {
+    return MakeDocument(*documentMaker_, capacity);
+}
+
+void* TMemo::MakeDocument(const QsciScintillaBase& editor, std::size_t capacity) {
     // Large positions for listings past 2 GiB; no style byte beside every character.
     const long options = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
     try {
-        return reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
+        return reinterpret_cast<void*>(editor.SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
     } catch (const std::bad_alloc&) { // no room for all of it at once: grow as text comes
-        return reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+        return reinterpret_cast<void*>(editor.SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
     }
 }
 

@@ -8,6 +8,7 @@
 
 class QMimeData;
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,8 +47,8 @@ public:
     // old text is freed at once and the new one is not moved while it grows.
     void NewDocument(std::size_t capacity = 0);
     // Making room for a long listing takes a while (the memory is zeroed): a worker
-    // thread may make the document with CreateDocument, which only allocates and touches
-    // nothing of the widget, and hand it to UseDocument, which takes it over with the
+    // thread may make the document with CreateDocument, which touches nothing of the
+    // visible editor, and hand it to UseDocument, which takes it over with the
     // read-only and undo settings of the one it replaces. A document never used goes to
     // ReleaseDocument.
     void* CreateDocument(std::size_t capacity) const;
@@ -78,8 +79,10 @@ protected:
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    static void* MakeDocument(const QsciScintillaBase& editor, std::size_t capacity);
     void SetDocument(void* document);
 
     TMemoLines lines_{*this};
     bool hasLines_ = false; // an empty document still holds one line once one was added
+    std::unique_ptr<QsciScintillaBase> documentMaker_; // never shown; see CreateDocument
 };
