@@ -117,25 +117,22 @@ double KeyChordMilliseconds(TForm1& form, Qt::Key key) {
     return Milliseconds(timer);
 }
 
-// Another program pastes the clipboard into a file; this one serves it meanwhile.
-// Returns the time, or a negative number when there is no such program or it got other
-// bytes.
-double PasteMilliseconds(const QString& file, qint64 expectedBytes) {
+// Another program pastes the clipboard (into wc, which counts the bytes); this one serves
+// it meanwhile. Returns the time, or a negative number when there is no such program or
+// it got other bytes.
+double PasteMilliseconds(qint64 expectedBytes) {
     if (QGuiApplication::platformName() != "xcb" ||
         QStandardPaths::findExecutable("xclip").isEmpty())
         return -1;
     QProcess paste;
-    paste.setStandardOutputFile(file);
     QEventLoop loop;
     QObject::connect(&paste, &QProcess::finished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
-    paste.start("xclip", {"-o", "-selection", "clipboard"});
+    paste.start("sh", {"-c", "xclip -o -selection clipboard | wc -c"});
     loop.exec();
     const double ms = Milliseconds(timer);
-    const qint64 received = QFileInfo(file).size();
-    QFile::remove(file);
-    return received == expectedBytes ? ms : -2;
+    return paste.readAllStandardOutput().trimmed().toLongLong() == expectedBytes ? ms : -2;
 }
 
 } // namespace
@@ -190,8 +187,7 @@ int main(int argc, char** argv) {
         const double keyMs = KeyMilliseconds(form);
         const double selectAllMs = KeyChordMilliseconds(form, Qt::Key_A);
         const double copyMs = KeyChordMilliseconds(form, Qt::Key_C);
-        const double pasteMs =
-            PasteMilliseconds(folder.filePath("pasted"), form.MemoOut->Bytes().size());
+        const double pasteMs = PasteMilliseconds(form.MemoOut->Bytes().size());
         const double peakWithCopy = PeakMiB();
         QApplication::clipboard()->clear();
 
