@@ -24,7 +24,14 @@ std::string ListingPath(const std::string& path);
 // counted as one byte: for reserving room ahead.
 std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name);
 
-// Writes one line of a listing file: the text in Windows-1252, then CR LF.
+// What ends every line of a listing file.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// A line's text as the listing file holds it, in Windows-1252: ASCII text as it is,
+// other text converted into scratch.
+std::string_view ListingLineBytes(std::string_view utf8, std::string& scratch);
+
+// Writes one line of a listing file: its bytes, then the line end.
 void WriteListingLine(OutputFile& out, std::string_view utf8);
 
 } // namespace quarvel

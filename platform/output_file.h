@@ -22,18 +22,23 @@ public:
 
     const std::string& Path() const { return path_; }
 
+    // Bytes that would fill the buffer on their own skip it, so that a caller who gathers
+    // pieces of kBufferSize itself is not copied a second time.
+    static constexpr std::size_t kBufferSize = 1 << 20;
     void Write(std::string_view bytes) {
         if (bytes.size() > kBufferSize - buffer_.size())
             Flush();
-        buffer_.append(bytes);
+        if (bytes.size() >= kBufferSize)
+            WriteOut(bytes);
+        else
+            buffer_.append(bytes);
     }
     void Commit();
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
-
     OutputFile() = default;
     void Flush();
+    void WriteOut(std::string_view bytes);
 
     std::string path_;
     std::string tempPath_; // empty when writing in place or to standard output

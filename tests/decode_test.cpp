@@ -125,7 +125,7 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
             TStringList lines;
             Convert(path, lines);
         } else {
-            TStreamedLines lines([&] { return OutputFile(ListingPath(path)); });
+            TStreamedLines lines;
             Convert(path, lines);
         }
 

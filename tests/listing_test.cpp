@@ -90,7 +90,7 @@ TEST_P(ListingSizeTest, MatchesTheFormatWithEitherLineList) {
     EXPECT_EQ(ConvertBytes("in.bin", bytes), expected);
 
     const std::string path = dir.File("in.bin");
-    TStreamedLines streamed([&] { return OutputFile(ListingPath(path)); });
+    TStreamedLines streamed;
     Convert(path, streamed);
     EXPECT_EQ(ReadBytes(path + ".hex"), expected);
 }
@@ -215,7 +215,8 @@ TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
 TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
     const std::string input = dir.File("in.bin");
     WriteBytes(input, "1");
-    TStreamedLines toElsewhere([&] { return OutputFile(dir.File("gone/in.bin.hex")); });
+    TStreamedLines toElsewhere(
+        [&](const std::string&) { return OutputFile(dir.File("gone/in.bin.hex")); });
     const int filesBefore = test::OpenFileCount();
     try {
         Convert(input, toElsewhere);
@@ -254,7 +255,7 @@ TEST_F(ListingTest, KeepsTheEarlierListingWhenTheDiskFills) {
     const int filesBefore = test::OpenFileCount();
 
     for (const bool streamed : {false, true}) {
-        TStreamedLines streamedLines([&] { return OutputFile(ListingPath(input)); });
+        TStreamedLines streamedLines;
         TStrings& target = streamed ? static_cast<TStrings&>(streamedLines) : lines;
         const FileSizeLimit limit(1 << 20);
         try {

@@ -81,8 +81,13 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Flush() {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
+    WriteOut(buffer_);
+    buffer_.clear();
+}
+
+void OutputFile::WriteOut(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0 && errno == EINTR)
@@ -92,7 +97,6 @@ void OutputFile::Flush() {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    buffer_.clear();
 }
 
 void OutputFile::Commit() {
