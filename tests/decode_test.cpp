@@ -276,5 +276,31 @@ TEST_F(DecodeTest, RefusesMalformedListings) {
     }
 }
 
+// A wrong byte anywhere in a count label or a full data line deep inside a long listing,
+// its line end included, is reported at its own line and column.
+TEST_F(DecodeTest, FindsAWrongByteAnywhereInALine) {
+    const std::vector<std::string> lines = SequenceLines(400);
+    ASSERT_EQ(lines[17], ";d.bin_256:");
+    for (const std::size_t index : {std::size_t{17}, std::size_t{18}}) {
+        std::size_t lineStart = 0;
+        for (std::size_t i = 0; i < index; ++i)
+            lineStart += lines[i].size() + 2;
+        const std::size_t lineLength = lines[index].size() + 2;
+        for (std::size_t column = 1; column <= lineLength; ++column) {
+            std::string listing = Joined(lines);
+            listing[lineStart + column - 1] = 'g';
+            SCOPED_TRACE("line " + std::to_string(index + 1) + ", column " +
+                         std::to_string(column));
+            try {
+                DecodeText(listing);
+                ADD_FAILURE() << "accepted";
+            } catch (const EListingError& e) {
+                EXPECT_EQ(e.Line, static_cast<std::int64_t>(index + 1));
+                EXPECT_EQ(e.Column, static_cast<std::int64_t>(column));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace quarvel
