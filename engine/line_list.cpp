@@ -1,5 +1,7 @@
 #include "engine/line_list.h"
 
+#include "platform/code_page.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -23,12 +25,21 @@ void TStreamedLines::Clear() {
     lastConverted_ = false;
 }
 
+// Text outside ASCII goes through the code page's conversion, which is slow to start; as
+// every count label repeats the name, the converted part up to the last character outside
+// ASCII is kept for the next line. The rest is ASCII and the same in the code page.
 void TStreamedLines::Add(std::string_view s) {
-    std::string scratch;
-    const std::string_view bytes = ListingLineBytes(s, scratch);
-    AddAscii(bytes);
-    if (bytes.data() == s.data())
-        return;
+    std::size_t front = s.size();
+    while (front > 0 && static_cast<unsigned char>(s[front - 1]) < 0x80)
+        --front;
+    if (front == 0)
+        return AddAscii(s);
+    if (s.substr(0, front) != convertedFrom_) {
+        convertedFrom_.assign(s.substr(0, front));
+        converted_ = ToAnsi(convertedFrom_);
+    }
+    lineBytes_.assign(converted_).append(s.substr(front));
+    AddAscii(lineBytes_);
     lastConverted_ = true;
     lastText_.assign(s);
 }

@@ -100,6 +100,9 @@ private:
     char* last_ = nullptr;
     bool lastConverted_ = false; // then the last line as added is lastText_
     std::string lastText_;
+    std::string convertedFrom_; // the front of a line outside ASCII, and as the file has it
+    std::string converted_;
+    std::string lineBytes_;
 };
 
 } // namespace quarvel

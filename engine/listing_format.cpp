@@ -26,16 +26,11 @@ std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& n
            (inputBytes / kLabelEvery + 1) * labelBytes + 100;
 }
 
-std::string_view ListingLineBytes(std::string_view utf8, std::string& scratch) {
-    if (IsAscii(utf8))
-        return utf8;
-    scratch = ToAnsi(utf8);
-    return scratch;
-}
-
 void WriteListingLine(OutputFile& out, std::string_view utf8) {
-    std::string scratch;
-    out.Write(ListingLineBytes(utf8, scratch));
+    if (IsAscii(utf8))
+        out.Write(utf8);
+    else
+        out.Write(ToAnsi(utf8));
     out.Write(kLineEnd);
 }
 

@@ -27,11 +27,7 @@ std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& n
 // What ends every line of a listing file.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// A line's text as the listing file holds it, in Windows-1252: ASCII text as it is,
-// other text converted into scratch.
-std::string_view ListingLineBytes(std::string_view utf8, std::string& scratch);
-
-// Writes one line of a listing file: its bytes, then the line end.
+// Writes one line of a listing file: the text in Windows-1252, then the line end.
 void WriteListingLine(OutputFile& out, std::string_view utf8);
 
 } // namespace quarvel

@@ -175,6 +175,10 @@ TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
         EXPECT_EQ(listing.substr(0, first.size()), first) << c.name;
         EXPECT_NE(listing.find("\r\n;" + c.label + "_128:\r\n"), std::string::npos) << c.name;
         EXPECT_TRUE(Exists(dir.File(c.name + ".hex"))) << c.name;
+
+        TStreamedLines streamed; // converts the name its own way: once for all labels
+        Convert(dir.File(c.name), streamed);
+        EXPECT_EQ(ReadBytes(dir.File(c.name + ".hex")), listing) << c.name;
     }
 }
 
