@@ -4,6 +4,7 @@
 #include "platform/input_file.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <span>
@@ -25,14 +26,18 @@ constexpr std::array<std::int8_t, kEnd + 1> kHexValues = [] {
     return values;
 }();
 
+// Full lines are checked a word at a time, the words read as little-endian numbers.
+static_assert(std::endian::native == std::endian::little);
+
 // The byte that two uppercase hex digits stand for, indexed by the two characters as a
 // little-endian 16-bit word; 0x100 for every pair that is not two such digits.
 constexpr std::array<std::uint16_t, 1 << 16> kHexPairValues = [] {
     std::array<std::uint16_t, 1 << 16> values{};
-    for (int pair = 0; pair < 1 << 16; ++pair) {
-        const int high = kHexValues[pair & 0xFF];
-        const int low = kHexValues[pair >> 8];
-        values[pair] = high < 0 || low < 0 ? 0x100 : static_cast<std::uint16_t>(high << 4 | low);
+    values.fill(0x100);
+    const std::string_view digits = "0123456789ABCDEF";
+    for (int high = 0; high < 16; ++high) {
+        for (int low = 0; low < 16; ++low)
+            values[digits[low] << 8 | digits[high]] = static_cast<std::uint16_t>(high << 4 | low);
     }
     return values;
 }();
