@@ -114,8 +114,7 @@ public:
     // same lines and tells what is wrong with the others.
     bool TakeFullLine(std::string_view label, char* bytes) {
         const std::span<const std::uint8_t> ahead = file_.Buffered();
-        if (ahead.size() < label.size() + kFullLineBytes ||
-            current_ != (label.empty() ? '\t' : ';'))
+        if (ahead.size() < MaxTaken(label) || current_ != (label.empty() ? '\t' : ';'))
             return false;
         const std::uint8_t* p = ahead.data(); // the byte after Current()
         int lineEnds = 0;
@@ -134,19 +133,25 @@ public:
             return false;
         ++lineEnds;
         const auto taken = static_cast<std::size_t>(p - ahead.data());
-        file_.Skip(taken);
-        position_ += static_cast<std::int64_t>(taken);
         line_ += lineEnds;
-        lineStart_ = position_; // at the line feed
-        Advance();
+        lineStart_ = position_ + static_cast<std::int64_t>(taken); // at the line feed
+        // What Advance does, knowing that the next byte is buffered too.
+        current_ = *p;
+        file_.Skip(taken + 1);
+        position_ = lineStart_ + 1;
         return true;
     }
 
     void Close() { file_.Close(); }
 
 private:
-    // A tab, 16 items, "_", CR LF, and the spare bytes of the last item's 8-byte read.
-    static constexpr std::size_t kFullLineBytes = 1 + kItemsPerLine * 5 + 1 + 2 + 3;
+    // Bytes after Current() that a full line may take: the rest of the label, CR LF and a
+    // tab, when there is a label; 16 items, "_", CR LF and the next line's first byte. The
+    // last item's 8-byte read stays within them.
+    static std::size_t MaxTaken(std::string_view label) {
+        const std::size_t labelBytes = label.empty() ? 0 : label.size() - 1 + 2 + 1;
+        return labelBytes + kItemsPerLine * 5 + 1 + 2 + 1;
+    }
 
     static bool TakeLineEnd(const std::uint8_t*& p) {
         p += *p == '\r';
@@ -156,13 +161,12 @@ private:
     // 16 items, each "0x", two uppercase hex digits and ",", their bytes put in bytes.
     // Returns where they end, or null when any byte is out of form: one test for the line,
     // as every such byte leaves bits in `wrong` or `wrongDigits`.
-    [[gnu::noinline]] static const std::uint8_t* TakeItems(const std::uint8_t* item,
-                                                           char* __restrict bytes) {
+    static const std::uint8_t* TakeItems(const std::uint8_t* item, char* __restrict bytes) {
         constexpr std::uint64_t kForm = 0x2C'00'00'78'30; // "0x", ",": a little-endian word
         constexpr std::uint64_t kMask = 0xFF'00'00'FF'FF;
         std::uint64_t wrong = 0;
         unsigned wrongDigits = 0;
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int i = 0; i < kItemsPerLine; ++i, item += 5) {
             std::uint64_t word;
             std::memcpy(&word, item, sizeof word);

@@ -276,6 +276,24 @@ TEST_F(DecodeTest, RefusesMalformedListings) {
     }
 }
 
+// Lines are taken whole from the reader's buffer when they are all there: with names of
+// every length up to a line's, some line ends at every place around a buffer's end.
+TEST_F(DecodeTest, ReadsLinesCutByTheEndOfTheReadersBuffer) {
+    const std::string bytes = test::RandomBytes(InputFile::kBlockSize / 5 + 1000, 11);
+    for (std::size_t length = 1; length <= 90; ++length) {
+        const std::string path = dir.File(std::string(length, 'n'));
+        WriteBytes(path, bytes);
+        TStringList lines;
+        Convert(path, lines);
+        std::string lf = ReadBytes(path + ".hex");
+        for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at))
+            lf.erase(at, 1);
+        for (const std::string& listing : {ReadBytes(path + ".hex"), lf}) {
+            ASSERT_EQ(DecodeText(listing), bytes) << "name of " << length << ", " << listing.size();
+        }
+    }
+}
+
 // A wrong byte anywhere in a count label or a full data line deep inside a long listing,
 // its line end included, is reported at its own line and column.
 TEST_F(DecodeTest, FindsAWrongByteAnywhereInALine) {
