@@ -12,6 +12,9 @@ cd "$work"
 "$bench/random_bytes.sh" $((64 << 20)) "$seed" > in.bin
 "$cli" in.bin
 
+# Other work on the machine stretches wall times more than cpu times: say how much there is.
+printf 'load average before the runs: %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
+
 # timed FILE COMMAND... : runs the command once, its output to /dev/null, and appends
 # "wall cpu" in seconds to FILE (cpu: user + system). Each run starts after a sync, so
 # that the write-back of the previous run's output does not compete with it.
