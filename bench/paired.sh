@@ -28,4 +28,4 @@ timed() {
 }
 # median COLUMN FILE : the median of one column (1: wall, 2: cpu)
 median() { awk -v c="$1" '{ print $c }' "$2" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { echo "scale=2; $1 / $2" | bc; } # ratio A B : A / B
+ratio() { printf "%.2f" "$(echo "scale=4; $1 / $2" | bc)"; } # ratio A B : A / B
