@@ -25,9 +25,7 @@ constexpr int kProgressIntervalMs = 100;
 // the text area, as when the listing was saved from there.
 class TListingFeed : public quarvel::TStrings {
 public:
-    TListingFeed(const std::string& listingPath, TBackgroundConversion& conversion)
-        : file_([listingPath] { return quarvel::OutputFile(listingPath); }),
-          conversion_(conversion) {}
+    explicit TListingFeed(TBackgroundConversion& conversion) : conversion_(conversion) {}
 
     void Clear() override {
         file_.Clear();
@@ -37,11 +35,17 @@ public:
     }
 
     void Add(std::string_view s) override {
-        if (count_ > 0)
-            Show(last_, "\n");
-        last_.assign(s);
-        ++count_;
+        Keep(s);
         ToFile([&] { file_.Add(s); });
+    }
+
+    void AddAscii(std::string_view s) override {
+        Keep(s);
+        ToFile([&] { file_.AddAscii(s); });
+    }
+
+    void WillSaveTo(const std::string& path) override {
+        ToFile([&] { file_.WillSaveTo(path); });
     }
 
     int Count() const override { return count_; }
@@ -70,6 +74,14 @@ private:
     void CheckLast(int i) const {
         if (i != count_ - 1)
             throw std::out_of_range("only the last line is kept");
+    }
+
+    // The line before s is final now: on to the text area.
+    void Keep(std::string_view s) {
+        if (count_ > 0)
+            Show(last_, "\n");
+        last_.assign(s);
+        ++count_;
     }
 
     void Show(const std::string& line, std::string_view end) {
@@ -152,7 +164,7 @@ void TBackgroundConversion::Work(const std::string& path) {
     std::exception_ptr failure;
     try {
         prepare_(); // text reaches append only through Push, which orders it after this
-        TListingFeed lines(quarvel::ListingPath(path), *this);
+        TListingFeed lines(*this);
         quarvel::JobControl control{[this](std::int64_t done) { bytesRead_ = done; }, &cancel_};
         quarvel::Convert(path, lines, control);
     } catch (...) {

@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils
-  xxd time bc xclip x11-apps netpbm
+  xxd time bc strace valgrind xclip x11-apps netpbm
 )
 
 missing=()
