@@ -161,6 +161,10 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
 
+    QFile loadAverage("/proc/loadavg");
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("load average before the runs: %s\n",
+                    loadAverage.readLine().split(' ').mid(0, 3).join(' ').constData());
     std::printf("%s platform; targets: 0.5 s / 5 s, gap 50 ms, cancel 200 ms, select-all 100 ms, "
                 "copy+paste 3 s, peak 1.5 GiB / 2 GiB with the copy\n",
                 qPrintable(QGuiApplication::platformName()));
