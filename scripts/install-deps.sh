@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
-  xxd time bc
+  xxd time bc strace valgrind
 )
 
 missing=()
