@@ -227,13 +227,18 @@ private:
     QStringList FolderEntries() const {
         return QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
-    // Runs action once the event loop turns after ms milliseconds, as a user would act
-    // while a conversion runs.
-    void After(int ms, std::function<void()> action) {
-        QTimer::singleShot(ms, form_.get(), std::move(action));
+    // Runs action once ready() holds, looking at each turn of the event loop: a user
+    // acting while a conversion runs. (Not on a timer alone: the dialog before a
+    // conversion may let the event loop turn too.)
+    void When(std::function<bool()> ready, std::function<void()> action);
+    void WhenConverting(std::function<void()> action) {
+        When([this] { return form_->Converting(); }, std::move(action));
     }
     // Runs action as soon as the text area holds part of a listing.
-    void WhenListingArrives(std::function<void()> action);
+    void WhenListingArrives(std::function<void()> action) {
+        When([this] { return form_->MemoOut->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0; },
+             std::move(action));
+    }
     // Converts a 16 MB input, doing action once its listing starts to arrive; the earlier
     // listing in its place must stay as it was.
     void ConvertBigFileAnd(std::function<void()> action);
@@ -502,10 +507,10 @@ void WindowTest::inputMethodSeesCaretLine() {
     QCOMPARE(memo->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), line.left(5));
 }
 
-void WindowTest::WhenListingArrives(std::function<void()> action) {
+void WindowTest::When(std::function<bool()> ready, std::function<void()> action) {
     auto* poll = new QTimer(form_.get());
-    connect(poll, &QTimer::timeout, poll, [this, poll, action] {
-        if (form_->MemoOut->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0)
+    connect(poll, &QTimer::timeout, poll, [poll, ready, action] {
+        if (!ready())
             return;
         poll->stop();
         poll->deleteLater();
@@ -541,6 +546,8 @@ void WindowTest::conversionKeepsHandlingEvents() {
     bool busyWindowSeen = false;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!form_->Converting())
+            return;
         if (++ticks == 1)
             busyWindowSeen = form_->Converting() && !form_->btnSelect->isEnabled() &&
                              form_->btnCancel->isVisible() && form_->MemoOut->isReadOnly() &&
@@ -569,7 +576,7 @@ void WindowTest::noSecondConversionStartsDuringOne() {
     QVERIFY(fifo.Make());
     const QString other = MakeFile("other.bin", Counting(3));
     std::pair<bool, bool> dropped{true, true};
-    After(20, [&] {
+    WhenConverting([&] {
         QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
         QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
         QMimeData mime;
@@ -626,12 +633,14 @@ void WindowTest::cancelWhileWaitingOnFifo() {
     Fifo fifo(path);
     QVERIFY(fifo.Make(writerConnected));
     const QStringList entries = FolderEntries();
-    After(50, [&] { QTest::keyClick(form_->btnCancel, Qt::Key_Escape); });
     bool stoppedByHangUp = false;
-    After(3000, [&] {
-        stoppedByHangUp = form_->Converting();
-        if (stoppedByHangUp)
-            fifo.HangUp();
+    WhenConverting([&] {
+        QTest::keyClick(form_->btnCancel, Qt::Key_Escape);
+        QTimer::singleShot(3000, form_.get(), [&] {
+            stoppedByHangUp = form_->Converting();
+            if (stoppedByHangUp)
+                fifo.HangUp();
+        });
     });
 
     ClickSelect(path);
