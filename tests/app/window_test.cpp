@@ -135,6 +135,15 @@ public:
         return written;
     }
 
+    // Whether a reader other than the test has opened the FIFO: the window's conversion
+    // then waits on it. (Bytes written before that would be lost when the test hangs up.)
+    bool ReaderWaits() const {
+        int opened = 0;
+        for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System))
+            opened += fd.symLinkTarget() == QFile::decodeName(path_);
+        return opened > (fd_ >= 0 ? 1 : 0);
+    }
+
     // Connects if not connected yet (a reader is there), and hangs up.
     void HangUp() {
         if (fd_ < 0)
@@ -231,9 +240,6 @@ private:
     // acting while a conversion runs. (Not on a timer alone: the dialog before a
     // conversion may let the event loop turn too.)
     void When(std::function<bool()> ready, std::function<void()> action);
-    void WhenConverting(std::function<void()> action) {
-        When([this] { return form_->Converting(); }, std::move(action));
-    }
     // Runs action as soon as the text area holds part of a listing.
     void WhenListingArrives(std::function<void()> action) {
         When([this] { return form_->MemoOut->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0; },
@@ -546,7 +552,7 @@ void WindowTest::conversionKeepsHandlingEvents() {
     bool busyWindowSeen = false;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] {
-        if (!form_->Converting())
+        if (!form_->Converting() || !fifo.ReaderWaits())
             return;
         if (++ticks == 1)
             busyWindowSeen = form_->Converting() && !form_->btnSelect->isEnabled() &&
@@ -576,14 +582,15 @@ void WindowTest::noSecondConversionStartsDuringOne() {
     QVERIFY(fifo.Make());
     const QString other = MakeFile("other.bin", Counting(3));
     std::pair<bool, bool> dropped{true, true};
-    WhenConverting([&] {
-        QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
-        QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(other)});
-        dropped = DragAndDrop(form_.get(), mime);
-        QVERIFY(fifo.Feed(Counting(17)));
-    });
+    When([&] { return form_->Converting() && fifo.ReaderWaits(); },
+         [&] {
+             QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
+             QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(other)});
+             dropped = DragAndDrop(form_.get(), mime);
+             QVERIFY(fifo.Feed(Counting(17)));
+         });
 
     ClickSelect(path);
     QTest::qWait(50); // anything queued would run now
@@ -634,14 +641,15 @@ void WindowTest::cancelWhileWaitingOnFifo() {
     QVERIFY(fifo.Make(writerConnected));
     const QStringList entries = FolderEntries();
     bool stoppedByHangUp = false;
-    WhenConverting([&] {
-        QTest::keyClick(form_->btnCancel, Qt::Key_Escape);
-        QTimer::singleShot(3000, form_.get(), [&] {
-            stoppedByHangUp = form_->Converting();
-            if (stoppedByHangUp)
-                fifo.HangUp();
-        });
-    });
+    When([&] { return form_->Converting() && fifo.ReaderWaits(); },
+         [&] {
+             QTest::keyClick(form_->btnCancel, Qt::Key_Escape);
+             QTimer::singleShot(3000, form_.get(), [&] {
+                 stoppedByHangUp = form_->Converting();
+                 if (stoppedByHangUp)
+                     fifo.HangUp();
+             });
+         });
 
     ClickSelect(path);
 
