@@ -1,6 +1,7 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
 #include "engine/decode.h"
 #include "engine/listing.h"
+#include "platform/program.h"
 
 #include <chrono>
 #include <cstdio>
@@ -125,10 +126,10 @@ bool DecodeOne(const std::string& path, bool toStdout) {
 } // namespace
 
 int main(int argc, char** argv) {
+    quarvel::UseBinaryStandardStreams();
     Options options;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : quarvel::ProgramArguments(argc, argv)) {
         if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0)
             options.files.push_back(arg);
         else if (arg == "--")

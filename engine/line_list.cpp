@@ -8,6 +8,7 @@ namespace quarvel {
 
 void TStrings::SaveToFile(const std::string& path) {
     OutputFile out(path);
+    WriteListingStart(out);
     for (int i = 0; i < Count(); ++i)
         WriteListingLine(out, Get(i));
     out.Commit();
@@ -20,9 +21,14 @@ void TStreamedLines::Clear() {
     last_.clear();
 }
 
+void TStreamedLines::Open() {
+    out_.emplace(open_());
+    WriteListingStart(*out_);
+}
+
 void TStreamedLines::Add(std::string_view s) {
     if (!out_)
-        out_.emplace(open_());
+        Open();
     if (count_ > 0)
         WriteListingLine(*out_, last_);
     last_.assign(s);
@@ -46,7 +52,7 @@ void TStreamedLines::Put(int i, std::string_view s) {
 
 void TStreamedLines::SaveToFile(const std::string& path) {
     if (!out_)
-        out_.emplace(open_());
+        Open();
     if (out_->Path() != path && out_->Path() != OutputFile::kStandardOutput)
         throw std::logic_error("lines are written to " + out_->Path() + ", not " + path);
     if (count_ > 0)

@@ -20,7 +20,7 @@ public:
     virtual int Count() const = 0;
     virtual std::string Get(int i) const = 0;
     virtual void Put(int i, std::string_view s) = 0;
-    // Creates or replaces path with every line in Windows-1252 followed by CR LF.
+    // Creates or replaces path with every line in the listing's code page followed by CR LF.
     virtual void SaveToFile(const std::string& path);
 };
 
@@ -54,6 +54,7 @@ public:
     void SaveToFile(const std::string& path) override;
 
 private:
+    void Open();
     void CheckLast(int i) const;
 
     std::function<OutputFile()> open_;

@@ -1,8 +1,5 @@
 #include "platform/errors.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace quarvel {
 
 EInOutError::EInOutError(int errorCode)
@@ -13,41 +10,5 @@ EFCreateError::EFCreateError(const std::string& path, int errorCode)
 
 EWriteError::EWriteError(int errorCode)
     : EStreamError("Stream write error: " + OsReason(errorCode)) {}
-
-std::string IOErrorMessage(int errorCode) {
-    switch (errorCode) {
-    case ENOENT:
-        return "File not found";
-    case ENOTDIR:
-        return "Path not found";
-    case EACCES:
-    case EPERM:
-        return "File access denied";
-    case EISDIR:
-        return "Is a directory";
-    case kErrReadBeyondEnd:
-        return "Read beyond end of file";
-    case ENOSPC:
-        return "Disk full";
-    case EMFILE:
-    case ENFILE:
-        return "Too many open files";
-    case ENAMETOOLONG:
-        return "File name too long";
-    case kErrTooLarge:
-        return "File too large: 2 GiB or more";
-    case EBADF:
-        return "File not open";
-    default:
-        return "I/O error " + std::to_string(errorCode);
-    }
-}
-
-std::string OsReason(int errorCode) {
-    std::string reason = std::strerror(errorCode);
-    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
-        reason.pop_back();
-    return reason;
-}
 
 } // namespace quarvel

@@ -5,10 +5,13 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace quarvel {
 namespace {
@@ -100,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ListingSizeTest,
                          ::testing::Values(0, 1, 15, 16, 17, 127, 128, 129, 255, 256, 257,
                                            kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 17));
 
+// POSIX names; Windows has its own cases in windows_test.cpp.
+#ifndef _WIN32
 TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
     const struct {
         std::string name;
@@ -125,6 +130,8 @@ TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
     }
 }
 
+#endif
+
 TEST_F(ListingTest, ConvertsAReadOnlyInput) {
     const std::string path = dir.File("rom");
     WriteBytes(path, "\n\xAB");
@@ -133,6 +140,7 @@ TEST_F(ListingTest, ConvertsAReadOnlyInput) {
     EXPECT_EQ(ReadBytes(dir.File("rom.hex")), ";rom_0:\r\nCDATA\t0x0A,0xAB\r\n");
 }
 
+#ifndef _WIN32
 TEST_F(ListingTest, ConvertsAPathLongerThanTheOldWindowsLimit) {
     std::string folder = dir.Path();
     while (folder.size() < 300) {
@@ -184,10 +192,12 @@ TEST_F(ListingTest, ReportsInputFailures) {
     EXPECT_EQ(dir.Entries(), "file|folder");
 }
 
+#endif
+
 TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
     const std::string path = dir.File("huge.bin");
     WriteBytes(path, "");
-    ASSERT_EQ(::truncate(path.c_str(), InputFile::kMaxSize + 1), 0); // sparse: costs no disk
+    std::filesystem::resize_file(path, InputFile::kMaxSize + 1); // sparse: costs no disk
     try {
         Convert(path, lines);
         ADD_FAILURE() << "converted";
@@ -200,7 +210,7 @@ TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
 
 TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
     const std::string listing = dir.File("in.bin.hex");
-    ASSERT_EQ(::mkdir(listing.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(listing));
     try {
         ConvertBytes("in.bin", Sequence(40));
         ADD_FAILURE() << "saved";
@@ -227,6 +237,7 @@ TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
     EXPECT_EQ(test::OpenFileCount(), filesBefore); // the input was closed
 }
 
+#ifndef _WIN32
 // A full disk, played by a file-size limit that root meets too.
 class FileSizeLimit {
 public:
@@ -315,6 +326,7 @@ TEST_F(ListingTest, WritesInPlaceWhereTheFolderRefusesNewFiles) {
     EXPECT_EXIT(ConvertAndExit(input), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadBytes(input + ".hex"), ";in.bin_0:\r\nCDATA\t0x31\r\n");
 }
+#endif // _WIN32
 
 } // namespace
 } // namespace quarvel
