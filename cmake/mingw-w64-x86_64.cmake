@@ -24,3 +24,7 @@ endif()
 if(QUARVEL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARVEL_WINE})
 endif()
+
+# GCC 12 warns of overlapping copies inside std::string's operator+ that cannot happen
+# (GCC bug 105651, fixed in GCC 13).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

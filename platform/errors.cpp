@@ -8,6 +8,9 @@ EInOutError::EInOutError(int errorCode)
 EFCreateError::EFCreateError(const std::string& path, int errorCode)
     : EStreamError("Cannot create file \"" + path + "\". " + OsReason(errorCode)) {}
 
+EFCreateError::EFCreateError(const std::string& path, const std::string& why)
+    : EStreamError("Cannot create file \"" + path + "\". " + why) {}
+
 EWriteError::EWriteError(int errorCode)
     : EStreamError("Stream write error: " + OsReason(errorCode)) {}
 

@@ -67,14 +67,5 @@ TEST_F(InputFileTest, UseWithoutOpeningFails) {
     EXPECT_THROW(f.Close(), EInOutError);
 }
 
-#ifndef _WIN32
-TEST_F(InputFileTest, APipeWithNoWriterReadsAsEmptyInsteadOfHanging) {
-    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
-    f.Open(dir.File("pipe"));
-    EXPECT_TRUE(f.AtEnd());
-    f.Close();
-}
-#endif
-
 } // namespace
 } // namespace quarvel

@@ -24,19 +24,69 @@ bool InputFile::Refill() {
         throw EInOutError(ERROR_INVALID_HANDLE);
     if (cancel_ && cancel_->load(std::memory_order_relaxed))
         throw ECancelled();
+    const std::size_t n = waitsForWriter_ ? ReadWaiting() : ReadBlock();
+    pos_ = 0;
+    end_ = n;
+    fetched_ += static_cast<std::int64_t>(n);
+    if (checksChange_ && (n == 0 || fetched_ > openSize_))
+        CheckUnchanged();
+    if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
+        throw EInOutError(kErrTooLarge);
+    return n > 0;
+}
+
+std::size_t InputFile::ReadBlock() {
     DWORD n = 0;
     if (!::ReadFile(IntToHandle(fd_), buffer_.get(), kBlockSize, &n, nullptr)) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_BROKEN_PIPE) // a pipe whose writer has gone: its end
             throw EInOutError(static_cast<int>(error));
-        n = 0;
     }
-    pos_ = 0;
-    end_ = n;
-    fetched_ += n;
-    if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
-        throw EInOutError(kErrTooLarge);
-    return n > 0;
+    return n;
+}
+
+// A read on a pipe would wait for its writer with no way out: look first how much it
+// holds, and read only what is there, so that a cancel request is seen between looks.
+std::size_t InputFile::ReadWaiting() {
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(IntToHandle(fd_), nullptr, 0, nullptr, &available, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE) // the last writer has gone: the end
+                return 0;
+            throw EInOutError(static_cast<int>(error));
+        }
+        if (available > 0)
+            return ReadBlock();
+        if (cancel_ && cancel_->load(std::memory_order_relaxed))
+            throw ECancelled();
+        ::Sleep(kCancelCheckMs);
+    }
+}
+
+namespace {
+
+// Size and last write time (in 100-nanosecond steps); 0, or the error that stopped it.
+int SizeAndTime(HANDLE file, std::int64_t& size, std::int64_t& time) {
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER bytes;
+    if (!::GetFileSizeEx(file, &bytes) ||
+        !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        return static_cast<int>(::GetLastError());
+    size = bytes.QuadPart;
+    time = basic.LastWriteTime.QuadPart;
+    return 0;
+}
+
+} // namespace
+
+void InputFile::CheckUnchanged() const {
+    std::int64_t size = 0;
+    std::int64_t time = 0;
+    if (const int error = SizeAndTime(IntToHandle(fd_), size, time))
+        throw EInOutError(error);
+    if (fetched_ != openSize_ || size != openSize_ || time != openMtimeSec_)
+        throw EInOutError(kErrChanged);
 }
 
 void InputFile::Open(const std::string& path) {
@@ -57,19 +107,22 @@ void InputFile::Open(const std::string& path) {
         throw EInOutError(error == ERROR_ACCESS_DENIED && IsFolder(wide) ? kErrIsDirectory
                                                                          : static_cast<int>(error));
     }
-    int error = 0;
-    LARGE_INTEGER size;
-    if (::GetFileType(file) == FILE_TYPE_DISK) {
-        if (!::GetFileSizeEx(file, &size))
-            error = static_cast<int>(::GetLastError());
-        else if (size.QuadPart > maxSize_)
-            error = kErrTooLarge;
-    }
+    const DWORD type = ::GetFileType(file);
+    std::int64_t size = 0;
+    std::int64_t time = 0;
+    int error = type == FILE_TYPE_DISK ? SizeAndTime(file, size, time) : 0;
+    if (error == 0 && size > maxSize_)
+        error = kErrTooLarge;
     if (error != 0) {
         ::CloseHandle(file);
         throw EInOutError(error);
     }
     fd_ = HandleToInt(file);
+    waitsForWriter_ = type == FILE_TYPE_PIPE;
+    checksChange_ = type == FILE_TYPE_DISK;
+    openSize_ = size;
+    openMtimeSec_ = time; // the whole time: Windows has no separate nanoseconds
+    openMtimeNsec_ = 0;
     if (!buffer_)
         buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
     pos_ = end_ = 0;
