@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quarvel builds, tests and benchmarks with (the last line:
-# the benchmarks' tools); a no-op when all are there.
+# the benchmarks' tools; the one before: the Windows cross-build and Wine); a no-op when all
+# are there.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils
+  g++-mingw-w64-x86-64-posix googletest wine64
   xxd time bc
 )
 

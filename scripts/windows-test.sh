@@ -10,8 +10,8 @@ export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree
 mkdir -p "$dir"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  /usr/lib/wine/wineserver -w
 fi
+trap '/usr/lib/wine/wineserver -w' EXIT # Wine's server ends once nothing runs in it
 
 # Listings are compared byte for byte with the native build's, when there is one.
 native_cli=$PWD/build/cli/quarvel-cli
