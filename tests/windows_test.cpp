@@ -4,11 +4,14 @@
 #include "engine/listing.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
+#include "platform/input_file.h"
 #include "tests/test_files.h"
 
 #include <windows.h>
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace quarvel {
 namespace {
@@ -189,6 +192,115 @@ TEST_F(WindowsTest, ReplacesAnEarlierListingOnlyWhenItMay) {
     ASSERT_NE(reader.Get(), INVALID_HANDLE_VALUE);
     EXPECT_THROW(ConvertBytes("in.bin", "new"), EFCreateError);
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+}
+
+TEST_F(WindowsTest, RefusesAnExistingTargetWhenAskedTo) {
+    WriteBytes(dir.File("out"), "earlier");
+    EXPECT_THROW(OutputFile(dir.File("out"), Existing::kRefuse), EFileExists);
+
+    {
+        OutputFile late(dir.File("late"), Existing::kRefuse);
+        late.Write("new");
+        WriteBytes(dir.File("late"), "appeared meanwhile");
+        EXPECT_THROW(late.Commit(), EFileExists);
+    }
+    EXPECT_EQ(ReadBytes(dir.File("late")), "appeared meanwhile");
+    EXPECT_EQ(dir.Entries(), "late|out");
+}
+
+// Windows reports the link and it is refused; Wine hides it, and the rename replaces the
+// link itself. Either way the file it leads to stays as it was.
+TEST_F(WindowsTest, NeverWritesThroughASymbolicLink) {
+    WriteBytes(dir.File("private"), "secret");
+    if (!::CreateSymbolicLinkW(Wide(dir.File("in.bin.hex")).c_str(),
+                               Wide(dir.File("private")).c_str(), 0))
+        GTEST_SKIP() << "this system makes no symbolic links: error " << ::GetLastError();
+    try {
+        EXPECT_EQ(ConvertBytes("in.bin", "A"), ";in.bin_0:\r\nCDATA\t0x41\r\n");
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("It is a symbolic link"), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes(dir.File("private")), "secret");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex|private");
+}
+
+TEST_F(WindowsTest, AnInputThatChangesWhileReadFails) {
+    const std::string path = dir.File("in.bin");
+    WriteBytes(path, std::string(3 * InputFile::kBlockSize, 'x'));
+    InputFile f;
+    f.Open(path);
+    std::uint8_t b;
+    f.ReadByte(b);
+    {
+        const OtherProgramsHandle writer(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(::SetFilePointer(writer.Get(), 1000, nullptr, FILE_BEGIN) == 1000);
+        ASSERT_TRUE(::SetEndOfFile(writer.Get())); // truncated by another program
+    }
+    try {
+        while (!f.AtEnd())
+            f.ReadByte(b);
+        ADD_FAILURE() << "read to the end";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "File changed while it was read");
+    }
+}
+
+// A named pipe, the server end; its client is the InputFile.
+class PipeServer {
+public:
+    explicit PipeServer(const std::wstring& name)
+        : pipe_(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 65536,
+                                   65536, 0, nullptr)) {}
+    ~PipeServer() { Close(); }
+    void Write(const std::string& bytes) {
+        DWORD n;
+        ::WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    }
+    void Close() {
+        if (pipe_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(pipe_);
+        pipe_ = INVALID_HANDLE_VALUE;
+    }
+    bool Ok() const { return pipe_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE pipe_;
+};
+
+TEST(WindowsPipes, APipeIsReadUntilItsWriterCloses) {
+    PipeServer server(L"\\\\.\\pipe\\quarvel-test-late-writer");
+    ASSERT_TRUE(server.Ok());
+    InputFile f;
+    f.Open("\\\\.\\pipe\\quarvel-test-late-writer");
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a late writer
+        server.Write("data");
+        server.Close();
+    });
+    std::string read;
+    std::uint8_t b;
+    while (!f.AtEnd()) {
+        f.ReadByte(b);
+        read += static_cast<char>(b);
+    }
+    writer.join();
+    EXPECT_EQ(read, "data");
+}
+
+TEST(WindowsPipes, ACancelRequestEndsTheWaitForAWriter) {
+    PipeServer server(L"\\\\.\\pipe\\quarvel-test-no-writer");
+    ASSERT_TRUE(server.Ok());
+    CancelFlag cancel{false};
+    InputFile f(InputFile::kMaxSize, &cancel);
+    f.Open("\\\\.\\pipe\\quarvel-test-no-writer");
+    const auto start = std::chrono::steady_clock::now();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = true;
+    });
+    EXPECT_THROW(f.AtEnd(), ECancelled);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 } // namespace

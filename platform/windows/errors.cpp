@@ -35,6 +35,18 @@ std::string IOErrorMessage(int errorCode) {
     case ERROR_INVALID_NAME:
     case ERROR_NO_UNICODE_TRANSLATION:
         return "Invalid file name";
+    case kErrChanged:
+        return "File changed while it was read";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "Symbolic link loop, or too many symbolic links";
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_SECTOR_NOT_FOUND:
+        return "Read error on the device";
+    case ERROR_WRITE_PROTECT:
+        return "Read-only file system";
+    case ERROR_NOT_READY:
+        return "No such device";
     case ERROR_SHARING_VIOLATION:
         return "File in use by another program";
     case ERROR_LOCK_VIOLATION:

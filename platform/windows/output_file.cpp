@@ -116,8 +116,10 @@ OutputFile::OutputFile(const std::string& path, Existing existing)
 // The target is opened now, to know it may be written, and written only at Commit.
 void OutputFile::OpenInPlace() {
     mode_ = Mode::kInPlace;
-    const HANDLE target = ::CreateFileW(WidePath(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The target itself, should it have become a link meanwhile: never what it leads to.
+    const HANDLE target =
+        ::CreateFileW(WidePath(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (target == INVALID_HANDLE_VALUE)
         throw EFCreateError(path_, static_cast<int>(::GetLastError()));
     targetFd_ = HandleToInt(target);
