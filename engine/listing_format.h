@@ -24,10 +24,13 @@ std::string ListingPath(const std::string& path);
 // counted as one byte: for reserving room ahead.
 std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name);
 
+// What ends every line of a listing file.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Starts a listing file: the code page's byte-order mark, where it has one.
 void WriteListingStart(OutputFile& out);
 
-// Writes one line of a listing file: the text in the listing's code page, then CR LF.
+// Writes one line of a listing file: the text in the listing's code page, then the line end.
 void WriteListingLine(OutputFile& out, std::string_view utf8);
 
 } // namespace quarvel

@@ -44,20 +44,25 @@ public:
 
     const std::string& Path() const { return path_; }
 
+    // Bytes that would fill the buffer on their own skip it, so that a caller who gathers
+    // pieces of kBufferSize itself is not copied a second time.
+    static constexpr std::size_t kBufferSize = 1 << 20;
     void Write(std::string_view bytes) {
         if (bytes.size() > kBufferSize - buffer_.size())
             Flush();
-        buffer_.append(bytes);
+        if (bytes.size() >= kBufferSize)
+            WriteOut(bytes);
+        else
+            buffer_.append(bytes);
     }
     void Commit();
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
-
     enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace };
 
     OutputFile() = default;
     void Flush();
+    void WriteOut(std::string_view bytes);
     int OpenBeside(unsigned mode); // 0, or the errno that stopped it
     void OpenInPlace();
     void CommitBeside();

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils
   g++-mingw-w64-x86-64-posix googletest wine64
-  xxd time bc
+  xxd time bc strace valgrind
 )
 
 missing=()

@@ -174,9 +174,13 @@ void OutputFile::ForgetTemporary() {
 }
 
 void OutputFile::Flush() {
-    if (!WriteAll(IntToHandle(fd_), buffer_.data(), buffer_.size()))
-        throw EWriteError(static_cast<int>(::GetLastError()));
+    WriteOut(buffer_);
     buffer_.clear();
+}
+
+void OutputFile::WriteOut(std::string_view bytes) {
+    if (!WriteAll(IntToHandle(fd_), bytes.data(), bytes.size()))
+        throw EWriteError(static_cast<int>(::GetLastError()));
 }
 
 void OutputFile::Commit() {
