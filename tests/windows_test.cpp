@@ -1,5 +1,5 @@
 // Where Windows differs: file names in labels, the ANSI code page, files that other
-// programs hold open or lock, read-only files, and the system's error codes.
+// programs hold open, read-only files, pipes, links, and the system's error codes.
 #include "engine/decode.h"
 #include "engine/listing.h"
 #include "platform/code_page.h"
