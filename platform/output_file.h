@@ -21,8 +21,11 @@ enum class Existing {
 //
 // The target is never written through a link: a symbolic link at the target is refused
 // (EFCreateError "... It is a symbolic link"), as are a folder (EISDIR) and, for kRefuse,
-// any existing file (EFileExists). An existing file the user may not write is refused
-// with EACCES before anything is written.
+// any existing file (EFileExists). An existing file the user may not write (read-only,
+// or another's) is refused with EACCES before anything is written; root, who may write
+// anything, replaces it (on Windows a read-only file is refused for every user). These
+// checks are made when the file is constructed, so a job fails before its long work, and
+// kRefuse is checked again at Commit.
 //
 // Where the folder refuses new files (EACCES, EPERM) but the target exists, is a regular
 // file and may be written, the whole output is first written to a file with no name in
@@ -37,7 +40,8 @@ class OutputFile {
 public:
     explicit OutputFile(const std::string& path, Existing existing = Existing::kReplace);
     static constexpr std::string_view kStandardOutput = "<standard output>";
-    static OutputFile StandardOutput(); // writes to fd 1, named kStandardOutput; Commit flushes
+    // Writes to fd 1, named kStandardOutput; Commit only flushes, and nothing is checked.
+    static OutputFile StandardOutput();
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     ~OutputFile(); // discards an uncommitted file

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Quarvel builds, tests and benchmarks with (the last line:
-# the benchmarks' tools; the one before: the Windows cross-build and Wine); a no-op when all
-# are there.
+# Installs the Debian 12 packages Quarvel builds, tests, fuzzes (clang and its libFuzzer)
+# and benchmarks with (the last line: the benchmarks' tools; the one before: the Windows
+# cross-build and Wine); a no-op when all are there.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   xvfb xauth x11-utils
   g++-mingw-w64-x86-64-posix googletest wine64
   xxd time bc strace valgrind
