@@ -55,6 +55,8 @@ public:
 extern const int kErrTooLarge;
 // Reading when no byte is left.
 extern const int kErrReadBeyondEnd;
+// Using an input file that is not open.
+extern const int kErrNotOpen;
 // A regular file whose size or modification time changed between opening and its end.
 // The program's own code, above every errno value and every Windows error code.
 inline constexpr int kErrChanged = 0x10000;

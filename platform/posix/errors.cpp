@@ -7,6 +7,7 @@
 namespace quarvel {
 
 const int kErrTooLarge = EOVERFLOW;
+const int kErrNotOpen = EBADF;
 const int kErrReadBeyondEnd = ENODATA;
 
 std::string IOErrorMessage(int errorCode) {

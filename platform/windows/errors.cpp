@@ -7,6 +7,7 @@
 namespace quarvel {
 
 const int kErrTooLarge = ERROR_FILE_TOO_LARGE;
+const int kErrNotOpen = ERROR_INVALID_HANDLE;
 const int kErrReadBeyondEnd = ERROR_HANDLE_EOF;
 
 std::string IOErrorMessage(int errorCode) {

@@ -19,22 +19,6 @@ InputFile::~InputFile() {
         ::CloseHandle(IntToHandle(fd_));
 }
 
-bool InputFile::Refill() {
-    if (fd_ < 0)
-        throw EInOutError(ERROR_INVALID_HANDLE);
-    if (cancel_ && cancel_->load(std::memory_order_relaxed))
-        throw ECancelled();
-    const std::size_t n = waitsForWriter_ ? ReadWaiting() : ReadBlock();
-    pos_ = 0;
-    end_ = n;
-    fetched_ += static_cast<std::int64_t>(n);
-    if (checksChange_ && (n == 0 || fetched_ > openSize_))
-        CheckUnchanged();
-    if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
-        throw EInOutError(kErrTooLarge);
-    return n > 0;
-}
-
 std::size_t InputFile::ReadBlock() {
     DWORD n = 0;
     if (!::ReadFile(IntToHandle(fd_), buffer_.get(), kBlockSize, &n, nullptr)) {
@@ -131,16 +115,12 @@ void InputFile::Open(const std::string& path) {
 
 void InputFile::Close() {
     if (fd_ < 0)
-        throw EInOutError(ERROR_INVALID_HANDLE);
+        throw EInOutError(kErrNotOpen);
     const HANDLE file = IntToHandle(fd_);
     fd_ = -1;
     pos_ = end_ = 0;
     if (!::CloseHandle(file))
         throw EInOutError(static_cast<int>(::GetLastError()));
-}
-
-void InputFile::RaiseReadBeyondEnd() {
-    throw EInOutError(kErrReadBeyondEnd);
 }
 
 } // namespace quarvel
