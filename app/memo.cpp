@@ -239,6 +239,7 @@ std::pair<long, long> TMemoLines::LineRange(int i) const {
 // Writes line by line from the widget's own bytes, so the listing is never copied whole.
 void TMemoLines::SaveToFile(const std::string& path) {
     quarvel::OutputFile out(path);
+    quarvel::WriteListingStart(out);
     std::string_view text = memo_.Bytes();
     for (int i = 0, count = Count(); i < count; ++i) {
         const std::size_t lineEnd = std::min(text.find('\n'), text.size());

@@ -5,6 +5,7 @@
 #include "tests/test_files.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
@@ -64,6 +65,19 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& lin
     return text;
 }
 
+#ifdef _WIN32
+// Windows takes ":" for the end of a drive name, and drops trailing blanks and dots.
+bool IsFileName(const std::string& name) {
+    return name.find(':') == std::string::npos && name.back() != ' ' && name.back() != '.';
+}
+constexpr const char* kLabelLikeName = "x_0_128_";
+#else
+bool IsFileName(const std::string& name) {
+    return name != "." && name != "..";
+}
+constexpr const char* kLabelLikeName = "x_0:_128:";
+#endif
+
 // A file name of 1 to 20 characters drawn from ones that stress the labels: "_" and ":"
 // (label punctuation), digits, spaces, dots, and letters outside ASCII, in and out of
 // Windows-1252.
@@ -88,7 +102,7 @@ std::string RandomName(std::mt19937& random) {
         const int length = std::uniform_int_distribution<int>(1, 20)(random);
         for (int i = 0; i < length; ++i)
             name += pieces[random() % pieces.size()];
-    } while (name == "." || name == "..");
+    } while (!IsFileName(name));
     return name;
 }
 
@@ -117,7 +131,7 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
 
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         TempDir dir;
-        const std::string name = i % 10 == 0 ? "x_0:_128:" : RandomName(random);
+        const std::string name = i % 10 == 0 ? kLabelLikeName : RandomName(random);
         const std::string path = dir.File(name);
         const std::string bytes = test::RandomBytes(sizes[i], random());
         WriteBytes(path, bytes);
@@ -188,7 +202,7 @@ TEST_F(DecodeTest, MalformedListingLeavesAnEarlierOutputIntact) {
 TEST_F(DecodeTest, ReadsListingsOfTwoGibibytesAndMore) {
     const std::string listing = dir.File("big.hex");
     WriteBytes(listing, "");
-    ASSERT_EQ(::truncate(listing.c_str(), InputFile::kMaxSize + 1), 0); // sparse zeros
+    std::filesystem::resize_file(listing, InputFile::kMaxSize + 1); // sparse zeros
     try {
         DecodeFile(listing);
         ADD_FAILURE() << "decoded";

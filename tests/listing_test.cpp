@@ -5,11 +5,14 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace quarvel {
 namespace {
@@ -112,6 +115,7 @@ TEST_F(ListingTest, StreamsAListingLongerThanOnePiece) {
     EXPECT_EQ(ReadBytes(path + ".hex"), ExpectedListing("caf\xE9.bin", bytes));
 }
 
+#ifndef _WIN32
 // Bytes that come in pieces of any size, as from a pipe, give the same listing.
 TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
     const std::string bytes = RandomBytes(100000, 3);
@@ -133,6 +137,7 @@ TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
     ::close(fds[0]);
     EXPECT_EQ(ReadBytes(listing), ExpectedListing(std::to_string(fds[0]), bytes));
 }
+#endif
 
 TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
     TempDir dir;
@@ -153,6 +158,8 @@ TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
     EXPECT_EQ(ReadBytes(path), ";\xE9_\r\n" + longLine + "\r\nen\r\n");
 }
 
+// POSIX names; Windows has its own cases in windows_test.cpp.
+#ifndef _WIN32
 TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
     const struct {
         std::string name;
@@ -182,6 +189,8 @@ TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
     }
 }
 
+#endif
+
 TEST_F(ListingTest, ConvertsAReadOnlyInput) {
     const std::string path = dir.File("rom");
     WriteBytes(path, "\n\xAB");
@@ -190,6 +199,7 @@ TEST_F(ListingTest, ConvertsAReadOnlyInput) {
     EXPECT_EQ(ReadBytes(dir.File("rom.hex")), ";rom_0:\r\nCDATA\t0x0A,0xAB\r\n");
 }
 
+#ifndef _WIN32
 TEST_F(ListingTest, ConvertsAPathLongerThanTheOldWindowsLimit) {
     std::string folder = dir.Path();
     while (folder.size() < 300) {
@@ -241,10 +251,12 @@ TEST_F(ListingTest, ReportsInputFailures) {
     EXPECT_EQ(dir.Entries(), "file|folder");
 }
 
+#endif
+
 TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
     const std::string path = dir.File("huge.bin");
     WriteBytes(path, "");
-    ASSERT_EQ(::truncate(path.c_str(), InputFile::kMaxSize + 1), 0); // sparse: costs no disk
+    std::filesystem::resize_file(path, InputFile::kMaxSize + 1); // sparse: costs no disk
     try {
         Convert(path, lines);
         ADD_FAILURE() << "converted";
@@ -257,7 +269,7 @@ TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
 
 TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
     const std::string listing = dir.File("in.bin.hex");
-    ASSERT_EQ(::mkdir(listing.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(listing));
     try {
         ConvertBytes("in.bin", Sequence(40));
         ADD_FAILURE() << "saved";
@@ -285,6 +297,7 @@ TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
     EXPECT_EQ(test::OpenFileCount(), filesBefore); // the input was closed
 }
 
+#ifndef _WIN32
 // A full disk, played by a file-size limit that root meets too.
 class FileSizeLimit {
 public:
@@ -373,6 +386,7 @@ TEST_F(ListingTest, WritesInPlaceWhereTheFolderRefusesNewFiles) {
     EXPECT_EXIT(ConvertAndExit(input), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadBytes(input + ".hex"), ";in.bin_0:\r\nCDATA\t0x31\r\n");
 }
+#endif // _WIN32
 
 } // namespace
 } // namespace quarvel

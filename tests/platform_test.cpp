@@ -9,6 +9,7 @@
 namespace quarvel {
 namespace {
 
+#ifndef _WIN32 // Windows converts the system's way: see windows_test.cpp
 TEST(CodePage, ConvertsUtf8ToWindows1252) {
     const struct {
         std::string utf8;
@@ -26,6 +27,7 @@ TEST(CodePage, ConvertsUtf8ToWindows1252) {
     for (const auto& c : cases)
         EXPECT_EQ(ToAnsi(c.utf8), c.ansi) << c.utf8;
 }
+#endif
 
 // Every character of the code page survives the way to UTF-8 and back.
 TEST(CodePage, RoundTripsEveryDefinedByte) {

@@ -34,7 +34,7 @@ std::string Sequence(int n);
 // n bytes of a fixed pseudo-random sequence.
 std::string RandomBytes(std::size_t n, std::uint32_t seed = 1);
 
-// Number of file descriptors this process has open.
+// Number of files this process has open (on Windows: of all its handles).
 int OpenFileCount();
 
 } // namespace quarvel::test
