@@ -1,10 +1,13 @@
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quarvel {
 namespace {
@@ -37,6 +40,15 @@ TEST(CodePage, RoundTripsEveryDefinedByte) {
     }
 }
 
+// Bytes with no character in the code page read back as the replacement character U+FFFD,
+// so that a name shown from a listing is always valid UTF-8.
+TEST(CodePage, ShowsUndefinedBytesAsTheReplacementCharacter) {
+    for (const char byte : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
+        EXPECT_EQ(FromAnsi(std::string("a") + byte + "\xE9"), "a\xEF\xBF\xBD\xC3\xA9")
+            << static_cast<int>(static_cast<unsigned char>(byte));
+    }
+}
+
 class InputFileTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -51,12 +63,7 @@ TEST_F(InputFileTest, ReadingPastTheEndFails) {
     f.ReadByte(b);
     EXPECT_EQ(b, 'b');
     EXPECT_TRUE(f.AtEnd());
-    EXPECT_THROW(
-        try { f.ReadByte(b); } catch (const EInOutError& e) {
-            EXPECT_STREQ(e.what(), "Read beyond end of file");
-            throw;
-        },
-        EInOutError);
+    EXPECT_THROW_MSG(f.ReadByte(b), EInOutError, "Read beyond end of file");
 }
 
 TEST_F(InputFileTest, UseWithoutOpeningFails) {
@@ -70,6 +77,33 @@ TEST_F(InputFileTest, APipeWithNoWriterReadsAsEmptyInsteadOfHanging) {
     f.Open(dir.File("pipe"));
     EXPECT_TRUE(f.AtEnd());
     f.Close();
+}
+
+// A stream announces no size: the limit holds as its bytes arrive.
+TEST_F(InputFileTest, AStreamPastTheSizeLimitFails) {
+    for (const std::size_t size : {std::size_t{10}, std::size_t{11}}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const std::string bytes(size, 's');
+        ASSERT_EQ(::write(ends[1], bytes.data(), size), static_cast<ssize_t>(size));
+        ::close(ends[1]);
+        InputFile limited(10);
+        limited.Open("/proc/self/fd/" + std::to_string(ends[0]));
+        ::close(ends[0]);
+        std::string read;
+        auto readAll = [&] {
+            while (!limited.AtEnd()) {
+                limited.ReadByte(b);
+                read += static_cast<char>(b);
+            }
+        };
+        if (size <= 10) {
+            readAll();
+            EXPECT_EQ(read, bytes);
+        } else {
+            EXPECT_THROW_MSG(readAll(), EInOutError, "File too large: 2 GiB or more");
+        }
+    }
 }
 
 } // namespace

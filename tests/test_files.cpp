@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -67,6 +69,16 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed) {
     for (char& b : bytes)
         b = static_cast<char>(generator() & 0xFF);
     return bytes;
+}
+
+bool MakeSparseFile(const std::string& path, std::int64_t size) {
+    WriteBytes(path, "");
+    struct stat st;
+    if (::truncate(path.c_str(), size) == 0 && ::stat(path.c_str(), &st) == 0 &&
+        st.st_blocks * 512 < size / 2)
+        return true;
+    ::unlink(path.c_str());
+    return false;
 }
 
 int OpenFileCount() {

@@ -34,6 +34,12 @@ std::string Sequence(int n);
 // n bytes of a fixed pseudo-random sequence.
 std::string RandomBytes(std::size_t n, std::uint32_t seed = 1);
 
+// Makes path a file of size bytes that takes next to no disk (a hole). False, leaving no
+// file, where the folder cannot hold such a file: the tests that need one skip then.
+bool MakeSparseFile(const std::string& path, std::int64_t size);
+inline constexpr const char* kNoSparseFiles =
+    "skipped: the temporary folder cannot hold a sparse file of 2 GiB (set TMPDIR elsewhere)";
+
 // Number of file descriptors this process has open.
 int OpenFileCount();
 

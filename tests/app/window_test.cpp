@@ -3,18 +3,21 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "engine/listing.h"
+#include "platform/code_page.h"
 #include "platform/errors.h"
+#include "tests/expected_listing.h"
+#include "tests/test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <optional>
-#include <random>
 
 namespace {
 
@@ -53,36 +56,27 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray Counting(int size) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i);
-    return bytes;
+    return QByteArray::fromStdString(quarvel::test::Sequence(size));
 }
 
 QByteArray Random(int size) {
-    std::mt19937 random(size);
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
-    return bytes;
+    return QByteArray::fromStdString(quarvel::test::RandomBytes(size, size));
 }
 
-// The engine's own listing of the file at path, converted into a plain line list: its
-// lines as MemoOut holds them, and the listing file it saves (removed again).
+// The listing of the file at path, from the tests' builder: its lines as MemoOut holds
+// them (UTF-8, LF between lines), and the listing file (Windows-1252, CR LF after each).
 struct Listing {
     std::string text;
     QByteArray file;
 };
-Listing EngineListing(const QString& path) {
-    const std::string input = QFile::encodeName(path).toStdString();
-    quarvel::TStringList lines;
-    quarvel::Convert(input, lines);
+Listing ListingOf(const QString& path) {
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    const std::string bytes = ReadAll(path).toStdString();
     Listing listing;
-    for (int i = 0; i < lines.Count(); ++i)
-        listing.text += (i > 0 ? "\n" : "") + lines.Get(i);
-    const QString hexPath = path + ".hex";
-    listing.file = ReadAll(hexPath);
-    QFile::remove(hexPath);
+    listing.text = quarvel::test::Joined(quarvel::test::ListingLines(name, bytes), "\n");
+    listing.text.pop_back();
+    listing.file =
+        QByteArray::fromStdString(quarvel::test::ExpectedListing(quarvel::ToAnsi(name), bytes));
     return listing;
 }
 
@@ -208,7 +202,7 @@ void WindowTest::pickedFileIsListedAndSaved() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     const QString path = MakeFile(name, bytes);
-    const Listing expected = EngineListing(path);
+    const Listing expected = ListingOf(path);
 
     ClickSelect(path);
 
@@ -259,12 +253,12 @@ void WindowTest::missingFileShowsErrorBox() {
     // The window waits for the next click and converts as before.
     ClickSelect(present);
     QCOMPARE(shownBoxes.size(), 1u);
-    QCOMPARE(MemoText(), EngineListing(present).text);
+    QCOMPARE(MemoText(), ListingOf(present).text);
 }
 
 void WindowTest::failedSaveKeepsListing() {
     const QString path = MakeFile("data.bin", Random(5000));
-    const Listing expected = EngineListing(path);
+    const Listing expected = ListingOf(path);
     QVERIFY(QDir(folder_->path()).mkdir("data.bin.hex")); // the listing file cannot be made
 
     ClickSelect(path);
@@ -280,7 +274,7 @@ void WindowTest::failedSaveKeepsListing() {
 void WindowTest::secondConversionReplacesFirst() {
     const QString first = MakeFile("first.bin", Random(300'000));
     const QString second = MakeFile("second.bin", Counting(17));
-    const Listing expected = EngineListing(second);
+    const Listing expected = ListingOf(second);
     ClickSelect(first);
 
     ClickSelect(second);
@@ -293,8 +287,8 @@ void WindowTest::secondConversionReplacesFirst() {
 void WindowTest::typedTextIsNeverSaved() {
     const QString first = MakeFile("first.bin", Counting(40));
     const QString second = MakeFile("second.bin", Counting(20));
-    const Listing expectedFirst = EngineListing(first);
-    const Listing expectedSecond = EngineListing(second);
+    const Listing expectedFirst = ListingOf(first);
+    const Listing expectedSecond = ListingOf(second);
     ClickSelect(first);
     TMemo* memo = form_->MemoOut;
     memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
