@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         else if (arg == "--help")
             return std::fputs(kHelp, stdout), 0;
         else if (arg == "--version")
-            return std::puts("quarvel-cli 1.0.0.0"), 0;
+            return std::puts("quarvel-cli " QUARVEL_VERSION), 0;
         else
             return UsageError("unknown option '" + arg + "'");
     }

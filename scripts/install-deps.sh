@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils
+  desktop-file-utils file dpkg-dev
   xxd time bc
 )
 
