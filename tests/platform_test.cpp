@@ -4,7 +4,6 @@
 #include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,30 +79,26 @@ TEST_F(InputFileTest, APipeWithNoWriterReadsAsEmptyInsteadOfHanging) {
 }
 
 // A stream announces no size: the limit holds as its bytes arrive.
-TEST_F(InputFileTest, AStreamPastTheSizeLimitFails) {
-    for (const std::size_t size : {std::size_t{10}, std::size_t{11}}) {
+TEST_F(InputFileTest, AStreamIsHeldToTheSizeLimitAsItIsRead) {
+    // Everything an InputFile limited to 10 bytes reads from a pipe that holds bytes.
+    auto readPipe = [](const std::string& bytes) {
         int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        const std::string bytes(size, 's');
-        ASSERT_EQ(::write(ends[1], bytes.data(), size), static_cast<ssize_t>(size));
+        if (::pipe(ends) != 0 || ::write(ends[1], bytes.data(), bytes.size()) < 0)
+            throw std::runtime_error("pipe failed");
         ::close(ends[1]);
         InputFile limited(10);
         limited.Open("/proc/self/fd/" + std::to_string(ends[0]));
         ::close(ends[0]);
         std::string read;
-        auto readAll = [&] {
-            while (!limited.AtEnd()) {
-                limited.ReadByte(b);
-                read += static_cast<char>(b);
-            }
-        };
-        if (size <= 10) {
-            readAll();
-            EXPECT_EQ(read, bytes);
-        } else {
-            EXPECT_THROW_MSG(readAll(), EInOutError, "File too large: 2 GiB or more");
+        std::uint8_t byte;
+        while (!limited.AtEnd()) {
+            limited.ReadByte(byte);
+            read += static_cast<char>(byte);
         }
-    }
+        return read;
+    };
+    EXPECT_EQ(readPipe("0123456789"), "0123456789");
+    EXPECT_THROW_MSG(readPipe("0123456789A"), EInOutError, "File too large: 2 GiB or more");
 }
 
 } // namespace
