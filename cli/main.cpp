@@ -1,14 +1,14 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
 #include "engine/decode.h"
 #include "engine/listing.h"
+#include "platform/process.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kProgram = "quarvel-cli";
 
 constexpr const char* kHelp = R"(Usage: quarvel-cli [--stdout] FILE...
-       quarvel-cli --decode [--stdout] LISTING...
+       quarvel-cli --decode [--stdout] [--force] LISTING...
 Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
 every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
 With --decode, turns each LISTING.hex back into its bytes, saved as LISTING.
@@ -27,7 +27,10 @@ Options:
   --decode    read listings and write the bytes they list; a listing that is
               not in the form quarvel-cli writes is refused with the line and
               column of the fault, and no file is written for it (with
-              --stdout, bytes before the fault may already have gone out)
+              --stdout, bytes before the fault may already have gone out);
+              an existing LISTING file is left alone and reported
+  -f, --force with --decode: replace an existing file (in one step, as
+              listings are replaced)
   --help      show this help and exit
   --version   show the version and exit
   --          end of options; every later argument is a file
@@ -37,7 +40,8 @@ Examples:
   quarvel-cli a.bin b.bin             writes a.bin.hex and b.bin.hex
   quarvel-cli --stdout logo.png | head
   quarvel-cli -- -odd-name.bin
-  quarvel-cli --decode rom.bin.hex    writes rom.bin
+  quarvel-cli --decode rom.bin.hex    writes rom.bin, if there is none
+  quarvel-cli --decode -f rom.bin.hex writes rom.bin, replacing it
   quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin
 
 Exit status: 0 when every file converted or decoded, 1 when any failed,
@@ -47,6 +51,7 @@ Exit status: 0 when every file converted or decoded, 1 when any failed,
 struct Options {
     bool toStdout = false;
     bool decode = false;
+    bool force = false;
     std::vector<std::string> files;
 };
 
@@ -60,9 +65,9 @@ int UsageError(const std::string& message) {
 class Progress {
 public:
     Progress(const std::string& path, bool enabled) : path_(path), enabled_(enabled) {
-        struct stat st;
-        if (enabled && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            size_ = st.st_size;
+        std::error_code error;
+        if (enabled && std::filesystem::is_regular_file(path, error))
+            size_ = static_cast<std::int64_t>(std::filesystem::file_size(path, error));
     }
     ~Progress() {
         if (lastShown_ >= 0)
@@ -90,14 +95,15 @@ private:
     std::int64_t lastShown_ = -1;
 };
 
-quarvel::OutputFile OpenOutput(const std::string& path, bool toStdout) {
-    return toStdout ? quarvel::OutputFile::StandardOutput() : quarvel::OutputFile(path);
+quarvel::OutputFile OpenOutput(const std::string& path, bool toStdout,
+                               quarvel::Existing existing = quarvel::Existing::kReplace) {
+    return toStdout ? quarvel::OutputFile::StandardOutput() : quarvel::OutputFile(path, existing);
 }
 
 // Runs the job for one file; a failure becomes "quarvel-cli: <path>: <message>".
 bool RunOne(const std::string& path, const std::function<void(const quarvel::JobControl&)>& job) {
     try {
-        Progress progress(path, ::isatty(STDERR_FILENO) == 1);
+        Progress progress(path, quarvel::StandardErrorIsTerminal());
         job({.progress = [&](std::int64_t done) { progress.Report(done); }});
         return true;
     } catch (const std::exception& e) {
@@ -114,17 +120,36 @@ bool ConvertOne(const std::string& path, bool toStdout) {
     });
 }
 
-bool DecodeOne(const std::string& path, bool toStdout) {
+bool DecodeOne(const std::string& path, const Options& options) {
     return RunOne(path, [&](const quarvel::JobControl& control) {
-        const std::string target = toStdout ? "" : quarvel::DecodedPath(path);
-        quarvel::Decode(
-            path, [&] { return OpenOutput(target, toStdout); }, control);
+        const std::string target = options.toStdout ? "" : quarvel::DecodedPath(path);
+        const auto existing =
+            options.force ? quarvel::Existing::kReplace : quarvel::Existing::kRefuse;
+        try {
+            quarvel::Decode(
+                path, [&] { return OpenOutput(target, options.toStdout, existing); }, control);
+        } catch (const quarvel::EFileExists& e) {
+            throw quarvel::Exception(std::string(e.what()) + " (--force replaces it)");
+        }
     });
+}
+
+// Writes text to standard output and closes it; a failure (a full device, say) is
+// reported and gives false.
+bool ShowText(const char* text) {
+    const bool written = std::fputs(text, stdout) >= 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && closed)
+        return true;
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, quarvel::OutputFile::kStandardOutput.data(),
+                 quarvel::OsReason(errno).c_str());
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    quarvel::RemoveTemporaryFilesOnSignals();
     Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -137,10 +162,12 @@ int main(int argc, char** argv) {
             options.toStdout = true;
         else if (arg == "--decode")
             options.decode = true;
+        else if (arg == "--force" || arg == "-f")
+            options.force = true;
         else if (arg == "--help")
-            return std::fputs(kHelp, stdout), 0;
+            return ShowText(kHelp) ? 0 : 1;
         else if (arg == "--version")
-            return std::puts("quarvel-cli " QUARVEL_VERSION), 0;
+            return ShowText("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
         else
             return UsageError("unknown option '" + arg + "'");
     }
@@ -150,7 +177,7 @@ int main(int argc, char** argv) {
     bool allDone = true;
     for (const auto& file : options.files) {
         const bool done =
-            options.decode ? DecodeOne(file, options.toStdout) : ConvertOne(file, options.toStdout);
+            options.decode ? DecodeOne(file, options) : ConvertOne(file, options.toStdout);
         allDone = done && allDone;
     }
     return allDone ? 0 : 1;

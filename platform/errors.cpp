@@ -11,6 +11,9 @@ EInOutError::EInOutError(int errorCode)
 EFCreateError::EFCreateError(const std::string& path, int errorCode)
     : EStreamError("Cannot create file \"" + path + "\". " + OsReason(errorCode)) {}
 
+EFCreateError::EFCreateError(const std::string& path, const std::string& why)
+    : EStreamError("Cannot create file \"" + path + "\". " + why) {}
+
 EWriteError::EWriteError(int errorCode)
     : EStreamError("Stream write error: " + OsReason(errorCode)) {}
 
@@ -38,6 +41,24 @@ std::string IOErrorMessage(int errorCode) {
         return "File too large: 2 GiB or more";
     case EBADF:
         return "File not open";
+    case kErrChanged:
+        return "File changed while it was read";
+    case ELOOP:
+        return "Symbolic link loop, or too many symbolic links";
+    case ENXIO:
+        return "Not a file that can be read: a socket, or a device that is not there";
+    case EIO:
+        return "Read error on the device";
+    case ETXTBSY:
+        return "File busy";
+    case EROFS:
+        return "Read-only file system";
+    case EDQUOT:
+        return "Disk quota exceeded";
+    case EFBIG:
+        return "File too large for this system";
+    case ENODEV:
+        return "No such device";
     default:
         return "I/O error " + std::to_string(errorCode);
     }

@@ -30,6 +30,13 @@ public:
 class EFCreateError : public EStreamError {
 public:
     EFCreateError(const std::string& path, int errorCode);
+    EFCreateError(const std::string& path, const std::string& why);
+};
+
+// The output file exists and the caller asked not to replace it: `... File exists`.
+class EFileExists : public EFCreateError {
+public:
+    explicit EFileExists(const std::string& path) : EFCreateError(path, EEXIST) {}
 };
 
 // Writing to a created output file failed: "Stream write error: <why>".
@@ -48,6 +55,9 @@ public:
 inline constexpr int kErrTooLarge = EOVERFLOW;
 // Reading when no byte is left.
 inline constexpr int kErrReadBeyondEnd = ENODATA;
+// A regular file whose size or modification time changed between opening and its end.
+// The program's own code, above every errno value.
+inline constexpr int kErrChanged = 0x10000;
 
 // The run time's message for an input error code, with no final period.
 std::string IOErrorMessage(int errorCode);

@@ -10,7 +10,8 @@
 
 namespace quarvel {
 
-// Set by another thread to stop a job that reads: the next block read raises ECancelled.
+// Set by another thread to stop a job that reads: the next block read raises ECancelled,
+// and so does a read waiting on a FIFO, within kCancelCheckMs.
 using CancelFlag = std::atomic<bool>;
 
 class InputFile {
@@ -19,6 +20,8 @@ public:
     static constexpr std::size_t kBlockSize = 128 * 1024;
     // Largest number of bytes a file may hold: positions are signed 32-bit numbers.
     static constexpr std::int64_t kMaxSize = INT32_MAX;
+    // How often a read that waits on a FIFO looks at the cancel request.
+    static constexpr int kCancelCheckMs = 50;
 
     // maxSize lifts the limit for readers that count in 64 bits; cancel may be null.
     explicit InputFile(std::int64_t maxSize = kMaxSize, const CancelFlag* cancel = nullptr)
@@ -28,7 +31,17 @@ public:
     ~InputFile(); // closes quietly
 
     // Opens path for reading; others may go on reading and writing it. A path this
-    // system cannot take is refused before anything is opened (ENAMETOOLONG).
+    // system cannot take is refused before anything is opened (ENAMETOOLONG); a symbolic
+    // link is followed, a loop of them refused (ELOOP).
+    //
+    // A FIFO is read as `cat` reads it: Open returns at once, the reads wait for a writer
+    // and take every byte written until the last writer closes. Only a cancel request
+    // ends the wait early (ECancelled).
+    //
+    // A regular file must reach its end with the size and modification time it had when
+    // opened, and with that many bytes read: else the read that finds the end raises
+    // EInOutError(kErrChanged), as does one that finds more bytes than the size. Files
+    // of /proc and /sys, whose sizes mean nothing, are read to their end unchecked.
     void Open(const std::string& path);
     void Close();
 
@@ -43,6 +56,9 @@ public:
 
 private:
     bool Refill(); // false at end of file
+    std::size_t ReadBlock();
+    std::size_t ReadWaiting();
+    void CheckUnchanged() const;
     [[noreturn]] static void RaiseReadBeyondEnd();
 
     const std::int64_t maxSize_;
@@ -51,7 +67,12 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    std::int64_t fetched_ = 0; // bytes fetched so far, the buffer's included
+    std::int64_t fetched_ = 0;    // bytes fetched so far, the buffer's included
+    bool waitsForWriter_ = false; // a FIFO, read through poll
+    bool checksChange_ = false;   // a regular file with a size that counts
+    std::int64_t openSize_ = 0;   // its size and modification time when opened
+    std::int64_t openMtimeSec_ = 0;
+    std::int64_t openMtimeNsec_ = 0;
 };
 
 } // namespace quarvel

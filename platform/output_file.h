@@ -6,19 +6,41 @@
 
 namespace quarvel {
 
-// Writes go to a temporary file beside the target, renamed over it by Commit with the
-// old file's permission bits; until then an earlier file of that name stays intact, and
-// a file never committed is removed. Where the folder refuses new files but the target
-// itself may be written, the target is written in place. Creating fails with
-// EFCreateError, writing with EWriteError.
+// What a save does with a file that already has the target's name.
+enum class Existing {
+    kReplace, // replace it (the listing of a file is always rewritten)
+    kRefuse,  // leave it and fail with EFileExists, also when it appears while writing
+};
+
+// Writes go to a file with no name (or, where the file system cannot make one, a hidden
+// temporary name beside the target no longer than the target's own name). Commit flushes
+// the data to the disk and only then puts the file in the target's place with one rename,
+// with the old file's permission bits. Until then an earlier file of that name stays
+// byte for byte as it was; a file never committed leaves nothing behind (after SIGINT,
+// SIGTERM or SIGHUP too, see platform/process.h).
+//
+// The target is never written through a link: a symbolic link at the target is refused
+// (EFCreateError "... It is a symbolic link"), as are a folder (EISDIR) and, for kRefuse,
+// any existing file (EFileExists). An existing file the user may not write is refused
+// with EACCES before anything is written.
+//
+// Where the folder refuses new files (EACCES, EPERM) but the target exists, is a regular
+// file and may be written, the whole output is first written to a file with no name in
+// $TMPDIR (or /tmp), and Commit copies it over the target, which keeps its identity and
+// permissions. Every failure before Commit leaves the target intact; a failure while
+// copying (a full disk after the target's room was reserved, a device error) may leave it
+// part written. Signals are held back during the copy.
+//
+// Creating fails with EFCreateError, writing with EWriteError, putting in place with
+// EFCreateError.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path);
+    explicit OutputFile(const std::string& path, Existing existing = Existing::kReplace);
     static constexpr std::string_view kStandardOutput = "<standard output>";
     static OutputFile StandardOutput(); // writes to fd 1, named kStandardOutput; Commit flushes
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
-    ~OutputFile(); // discards an uncommitted temporary file
+    ~OutputFile(); // discards an uncommitted file
 
     const std::string& Path() const { return path_; }
 
@@ -32,13 +54,26 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 20;
 
+    enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace };
+
     OutputFile() = default;
     void Flush();
+    int OpenBeside(unsigned mode); // 0, or the errno that stopped it
+    void OpenInPlace();
+    void CommitBeside();
+    bool LinkUnnamed();
+    void CommitInPlace();
+    void Discard() noexcept; // closes and removes what is not committed
+    void NameTemporary(const std::string& name);
+    void ForgetTemporary();
 
     std::string path_;
-    std::string tempPath_; // empty when writing in place or to standard output
-    int fd_ = -1;
-    bool ownsFd_ = true;
+    Existing existing_ = Existing::kReplace;
+    Mode mode_ = Mode::kStandardOutput;
+    int fd_ = -1;          // where the bytes go
+    int targetFd_ = -1;    // kInPlace: the target itself
+    std::string tempPath_; // a temporary name that exists now, or ""
+    int tempSlot_ = -1;    // its entry in the names a signal removes
     std::string buffer_;
 };
 

@@ -18,8 +18,8 @@ printf 'earlier' > kept
 printf ';kept_0:\r\nCDATA\t0x41,\r\n' > kept.hex
 
 # A listing gives back its file; a wrong name or a malformed listing is reported, nothing is
-# written for it, and the rest go on.
-"$cli" --decode orig.bin bad.hex kept.hex data.bin.hex 2> err.txt
+# written for it (an earlier file stays, even with --force), and the rest go on.
+"$cli" --decode --force orig.bin bad.hex kept.hex data.bin.hex 2> err.txt
 check "exit status with failures" 1 $?
 check "decoded bytes" "" "$(cmp data.bin orig.bin 2>&1)"
 check "errors" 'quarvel-cli: orig.bin: not a listing name: it should end in ".hex"

@@ -71,13 +71,6 @@ TEST_F(InputFileTest, UseWithoutOpeningFails) {
     EXPECT_THROW(f.Close(), EInOutError);
 }
 
-TEST_F(InputFileTest, APipeWithNoWriterReadsAsEmptyInsteadOfHanging) {
-    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
-    f.Open(dir.File("pipe"));
-    EXPECT_TRUE(f.AtEnd());
-    f.Close();
-}
-
 // A stream announces no size: the limit holds as its bytes arrive.
 TEST_F(InputFileTest, AStreamIsHeldToTheSizeLimitAsItIsRead) {
     // Everything an InputFile limited to 10 bytes reads from a pipe that holds bytes.

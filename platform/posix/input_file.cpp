@@ -5,10 +5,24 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace quarvel {
+namespace {
+
+// Files of /proc and /sys give sizes that are not what they hold (0, or 4096).
+bool HasMeaningfulSize(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    return fs.f_type != PROC_SUPER_MAGIC && fs.f_type != SYSFS_MAGIC;
+}
+
+} // namespace
 
 InputFile::~InputFile() {
     if (fd_ >= 0)
@@ -20,18 +34,56 @@ bool InputFile::Refill() {
         throw EInOutError(EBADF);
     if (cancel_ && cancel_->load(std::memory_order_relaxed))
         throw ECancelled();
+    const std::size_t n = waitsForWriter_ ? ReadWaiting() : ReadBlock();
+    pos_ = 0;
+    end_ = n;
+    fetched_ += static_cast<std::int64_t>(n);
+    if (checksChange_ && (n == 0 || fetched_ > openSize_))
+        CheckUnchanged();
+    if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
+        throw EInOutError(kErrTooLarge);
+    return n > 0;
+}
+
+std::size_t InputFile::ReadBlock() {
     ssize_t n;
     do {
         n = ::read(fd_, buffer_.get(), kBlockSize);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         throw EInOutError(errno);
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    fetched_ += n;
-    if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
-        throw EInOutError(kErrTooLarge);
-    return n > 0;
+    return static_cast<std::size_t>(n);
+}
+
+// The FIFO stays non-blocking, so that no read hangs beyond a cancel request. Until a
+// writer comes, poll reports nothing; once the last writer has gone it reports POLLHUP
+// and read gives 0, the end.
+std::size_t InputFile::ReadWaiting() {
+    for (;;) {
+        pollfd ready = {.fd = fd_, .events = POLLIN, .revents = 0};
+        const int count = ::poll(&ready, 1, kCancelCheckMs);
+        if (count < 0 && errno != EINTR)
+            throw EInOutError(errno);
+        if (count > 0) {
+            const ssize_t n = ::read(fd_, buffer_.get(), kBlockSize);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EAGAIN && errno != EINTR)
+                throw EInOutError(errno);
+        }
+        if (cancel_ && cancel_->load(std::memory_order_relaxed))
+            throw ECancelled();
+    }
+}
+
+void InputFile::CheckUnchanged() const {
+    struct stat now;
+    if (::fstat(fd_, &now) != 0)
+        throw EInOutError(errno);
+    const bool same = fetched_ == openSize_ && now.st_size == openSize_ &&
+                      now.st_mtim.tv_sec == openMtimeSec_ && now.st_mtim.tv_nsec == openMtimeNsec_;
+    if (!same)
+        throw EInOutError(kErrChanged);
 }
 
 void InputFile::Open(const std::string& path) {
@@ -39,7 +91,7 @@ void InputFile::Open(const std::string& path) {
         throw EInOutError(ENAMETOOLONG);
     if (fd_ >= 0)
         Close();
-    // Non-blocking open so that a pipe with no writer reads as empty instead of hanging.
+    // Non-blocking, so that opening a FIFO with no writer yet returns at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw EInOutError(errno);
@@ -51,13 +103,18 @@ void InputFile::Open(const std::string& path) {
         error = EISDIR;
     else if (S_ISREG(st.st_mode) && st.st_size > maxSize_)
         error = kErrTooLarge;
-    else if (::fcntl(fd, F_SETFL, 0) != 0)
+    else if (!S_ISFIFO(st.st_mode) && ::fcntl(fd, F_SETFL, 0) != 0)
         error = errno;
     if (error != 0) {
         ::close(fd);
         throw EInOutError(error);
     }
     fd_ = fd;
+    waitsForWriter_ = S_ISFIFO(st.st_mode);
+    checksChange_ = S_ISREG(st.st_mode) && HasMeaningfulSize(fd);
+    openSize_ = st.st_size;
+    openMtimeSec_ = st.st_mtim.tv_sec;
+    openMtimeNsec_ = st.st_mtim.tv_nsec;
     if (!buffer_)
         buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
     pos_ = end_ = 0;

@@ -1,14 +1,22 @@
 #include "platform/output_file.h"
 
 #include "platform/errors.h"
+#include "platform/posix/temporary_names.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarvel {
 namespace {
+
+constexpr const char* kSymlinkRefused = "It is a symbolic link, and files are never written "
+                                        "through one";
 
 mode_t DefaultMode() {
     static const mode_t mask = [] {
@@ -19,95 +27,308 @@ mode_t DefaultMode() {
     return 0666 & ~mask;
 }
 
-std::string TempPathFor(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
+std::size_t NameStart(const std::string& path) {
+    return path.rfind('/') + 1; // 0 when there is no "/"
 }
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t nameStart = NameStart(path);
+    if (nameStart == 0)
+        return ".";
+    return nameStart == 1 ? "/" : path.substr(0, nameStart - 1);
+}
+
+// A hidden name beside path ending in "XXXXXX". It is as long as path's own name where
+// the usual ".<name>.XXXXXX" would pass the file system's limit, so that every name the
+// file system takes can be saved.
+std::string TemporaryNameFor(const std::string& path) {
+    const std::size_t nameStart = NameStart(path);
+    std::string name = path.substr(nameStart);
+    const long limit = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+    constexpr std::size_t kAdded = 8; // "." in front, ".XXXXXX" behind
+    if (name.size() + kAdded > static_cast<std::size_t>(limit > 0 ? limit : 255))
+        name.resize(name.size() > kAdded ? name.size() - kAdded : 0);
+    return path.substr(0, nameStart) + "." + name + ".XXXXXX";
+}
+
+// Replaces the final "XXXXXX" of name with random letters and digits.
+void Randomize(std::string& name) {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        name[i] = kChars[::arc4random_uniform(sizeof kChars - 1)];
+}
+
+// A file with no name in folder, which nothing can leave behind, not even SIGKILL; -1
+// with errno set where it cannot be had (EOPNOTSUPP, EISDIR, EINVAL: not supported).
+int OpenUnnamed(const std::string& folder, int access) {
+    // Giving it a name at commit goes through /proc; without /proc a named file is used.
+    static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+    if (posix::namedTemporaryFilesOnly || !canLink) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0600);
+}
+
+bool UnnamedUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// A scratch file with no name in $TMPDIR or /tmp, opened for reading and writing.
+int OpenScratch() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    const int fd = OpenUnnamed(folder, O_RDWR);
+    if (fd >= 0 || !UnnamedUnsupported(errno))
+        return fd;
+    std::string name = folder + "/.quarvel-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
+}
+
+void WriteAll(int fd, const char* p, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = offset < 0 ? ::write(fd, p, size) : ::pwrite(fd, p, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EWriteError(errno);
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        if (offset >= 0)
+            offset += n;
+    }
+}
+
+// Holds back SIGINT, SIGTERM and SIGHUP in this thread while it lives.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+private:
+    sigset_t saved_;
+};
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, Existing existing)
+    : path_(path), existing_(existing) {
     struct stat old;
-    const bool exists = ::stat(path.c_str(), &old) == 0;
+    const bool exists = ::lstat(path.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        throw EFCreateError(path, errno);
+    if (exists && S_ISLNK(old.st_mode))
+        throw EFCreateError(path, kSymlinkRefused);
     if (exists && S_ISDIR(old.st_mode))
         throw EFCreateError(path, EISDIR);
+    if (exists && existing == Existing::kRefuse)
+        throw EFileExists(path);
     if (exists && ::access(path.c_str(), W_OK) != 0)
         throw EFCreateError(path, errno);
 
-    std::string temp = TempPathFor(path);
-    fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ >= 0) {
-        tempPath_ = temp;
-        if (::fchmod(fd_, exists ? old.st_mode & 07777 : DefaultMode()) != 0) {
-            const int error = errno;
-            ::close(fd_);
-            ::unlink(tempPath_.c_str());
-            throw EFCreateError(path, error);
-        }
-    } else {
-        const int error = errno;
-        const bool folderRefuses = error == EACCES || error == EPERM || error == EROFS;
-        if (!exists || !folderRefuses)
-            throw EFCreateError(path, error);
-        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd_ < 0)
-            throw EFCreateError(path, errno);
-    }
+    const int error = OpenBeside(exists ? old.st_mode & 07777 : DefaultMode());
+    const bool folderRefuses = error == EACCES || error == EPERM;
+    if (folderRefuses && exists && S_ISREG(old.st_mode))
+        OpenInPlace();
+    else if (error != 0)
+        throw EFCreateError(path, error);
     buffer_.reserve(kBufferSize);
+}
+
+int OutputFile::OpenBeside(unsigned mode) {
+    fd_ = OpenUnnamed(FolderOf(path_), O_WRONLY);
+    mode_ = Mode::kUnnamed;
+    if (fd_ < 0) {
+        if (!UnnamedUnsupported(errno))
+            return errno;
+        std::string name = TemporaryNameFor(path_);
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return errno;
+        mode_ = Mode::kNamed;
+        NameTemporary(name);
+    }
+    if (::fchmod(fd_, mode) != 0) {
+        const int error = errno;
+        Discard();
+        throw EFCreateError(path_, error);
+    }
+    return 0;
+}
+
+void OutputFile::OpenInPlace() {
+    mode_ = Mode::kInPlace;
+    // O_NONBLOCK: a FIFO planted in the meantime must not hang the open.
+    targetFd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (targetFd_ < 0) {
+        if (errno == ELOOP)
+            throw EFCreateError(path_, kSymlinkRefused);
+        throw EFCreateError(path_, errno);
+    }
+    struct stat target;
+    if (::fstat(targetFd_, &target) != 0 || !S_ISREG(target.st_mode)) {
+        Discard();
+        throw EFCreateError(path_, "It is not a regular file");
+    }
+    fd_ = OpenScratch();
+    if (fd_ < 0) {
+        const int error = errno;
+        Discard();
+        throw EFCreateError(path_, error);
+    }
 }
 
 OutputFile OutputFile::StandardOutput() {
     OutputFile out;
     out.path_ = kStandardOutput;
     out.fd_ = STDOUT_FILENO;
-    out.ownsFd_ = false;
     out.buffer_.reserve(kBufferSize);
     return out;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), tempPath_(std::move(other.tempPath_)), fd_(other.fd_),
-      ownsFd_(other.ownsFd_), buffer_(std::move(other.buffer_)) {
+    : path_(std::move(other.path_)), existing_(other.existing_), mode_(other.mode_), fd_(other.fd_),
+      targetFd_(other.targetFd_), tempPath_(std::move(other.tempPath_)), tempSlot_(other.tempSlot_),
+      buffer_(std::move(other.buffer_)) {
     other.fd_ = -1;
+    other.targetFd_ = -1;
     other.tempPath_.clear();
+    other.tempSlot_ = -1;
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0 && ownsFd_)
+    Discard();
+}
+
+void OutputFile::Discard() noexcept {
+    if (fd_ >= 0 && mode_ != Mode::kStandardOutput)
         ::close(fd_);
-    if (!tempPath_.empty())
+    if (targetFd_ >= 0)
+        ::close(targetFd_);
+    fd_ = targetFd_ = -1;
+    if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
+        ForgetTemporary();
+    }
+}
+
+void OutputFile::NameTemporary(const std::string& name) {
+    tempPath_ = name;
+    tempSlot_ = posix::RememberTemporaryName(name);
+}
+
+void OutputFile::ForgetTemporary() {
+    posix::ForgetTemporaryName(tempSlot_);
+    tempSlot_ = -1;
+    tempPath_.clear();
 }
 
 void OutputFile::Flush() {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw EWriteError(errno);
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    WriteAll(fd_, buffer_.data(), buffer_.size(), -1);
     buffer_.clear();
 }
 
 void OutputFile::Commit() {
-    Flush();
-    if (!ownsFd_)
-        return;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR)
+    if (mode_ == Mode::kStandardOutput)
+        return Flush();
+    try {
+        Flush();
+        if (mode_ == Mode::kInPlace)
+            return CommitInPlace();
+        CommitBeside();
+    } catch (...) {
+        Discard(); // a failed commit leaves nothing behind at once
+        throw;
+    }
+}
+
+void OutputFile::CommitBeside() {
+    // The data is on the disk before the name points at it, so that a crash leaves the
+    // old file or the new one, never an empty one.
+    if (::fdatasync(fd_) != 0)
         throw EWriteError(errno);
-    if (tempPath_.empty())
-        return;
+    if (mode_ == Mode::kUnnamed && !LinkUnnamed())
+        return Discard(); // linked at the target itself
+    if (::close(fd_) != 0 && errno != EINTR) {
+        fd_ = -1;
+        throw EWriteError(errno);
+    }
+    fd_ = -1;
+    if (existing_ == Existing::kRefuse) {
+        // link, unlike rename, fails on a file that appeared in the meantime.
+        if (::link(tempPath_.c_str(), path_.c_str()) != 0) {
+            if (errno == EEXIST)
+                throw EFileExists(path_);
+            throw EFCreateError(path_, errno);
+        }
+        return Discard();
+    }
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
         throw EFCreateError(path_, errno);
-    tempPath_.clear();
+    ForgetTemporary(); // the name is the target's now
+}
+
+// Gives the unnamed file a name: the target's when no file may be replaced (returns
+// false, done), else a temporary one that Commit renames (returns true).
+bool OutputFile::LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (existing_ == Existing::kRefuse) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return false;
+        if (errno == EEXIST)
+            throw EFileExists(path_);
+        throw EFCreateError(path_, errno);
+    }
+    std::string name = TemporaryNameFor(path_);
+    for (int attempt = 1;; ++attempt) {
+        Randomize(name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST || attempt == 100)
+            throw EFCreateError(path_, errno);
+    }
+    NameTemporary(name);
+    return true;
+}
+
+void OutputFile::CommitInPlace() {
+    struct stat scratch;
+    if (::fstat(fd_, &scratch) != 0)
+        throw EWriteError(errno);
+    const off_t size = scratch.st_size;
+    // Room first: a disk found full now leaves the target as it was.
+    if (size > 0 && ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        throw EWriteError(errno);
+    const SignalsHeld held; // an interrupted copy would leave the target half written
+    buffer_.resize(kBufferSize);
+    for (off_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EWriteError(n < 0 ? errno : EIO);
+        WriteAll(targetFd_, buffer_.data(), static_cast<std::size_t>(n), done);
+        done += n;
+    }
+    buffer_.clear();
+    if (::ftruncate(targetFd_, size) != 0 || ::fdatasync(targetFd_) != 0)
+        throw EWriteError(errno);
+    const int target = targetFd_;
+    targetFd_ = -1;
+    Discard();
+    if (::close(target) != 0 && errno != EINTR)
+        throw EWriteError(errno);
 }
 
 } // namespace quarvel

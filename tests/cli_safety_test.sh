@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# quarvel-cli as a hostile world meets it: late FIFO writers, signals mid-way, file-size
+# limits, existing outputs, planted links, folders that refuse new files, long names.
+# Usage: cli_safety_test.sh PATH-TO-quarvel-cli
+set -u
+cli=$(realpath "$1")
+source "$(dirname "$0")/check.sh"
+chmod 755 "$work"
+
+# A FIFO is read as cat reads it: the writer may come late.
+mkfifo p
+(sleep 0.3; printf 'data' > p) &
+"$cli" p
+check "late FIFO writer: exit status" 0 $?
+check "late FIFO writer: every byte" $';p_0:\r\nCDATA\t0x64,0x61,0x74,0x61\r\n.' "$(cat p.hex; echo .)"
+wait
+rm p p.hex
+
+# A signal mid-way: the CLI reads a FIFO that has been fed 20 MiB and stays open, so it is
+# surely mid-way. It ends with the signal's status and leaves the folder as it was. Job
+# control on, so that the background CLI does not start with SIGINT ignored.
+set -m
+head -c $((4 << 20)) /dev/urandom > seed
+"$cli" seed
+for job in convert decode; do
+  for sig in INT TERM HUP KILL; do
+    if [ $job = convert ]; then input=big target=big.hex; else input=big.hex target=big; fi
+    mkfifo "$input"
+    printf 'earlier' > "$target"
+    before=$(ls -A | paste -sd '|')
+    if [ $job = convert ]; then "$cli" "$input" & else "$cli" --decode -f "$input" & fi
+    pid=$!
+    exec 3> "$input" # returns once the CLI has opened the FIFO
+    if [ $job = convert ]; then
+      head -c $((20 << 20)) /dev/zero >&3
+    else
+      sed 's/^;seed_/;big_/' seed.hex | head -c $((20 << 20)) >&3
+    fi
+    kill -s $sig $pid
+    wait $pid 2> /dev/null
+    status=$?
+    exec 3>&-
+    check "$job, SIG$sig: exit status" $((128 + $(kill -l $sig))) $status
+    check "$job, SIG$sig: earlier file kept" "earlier" "$(cat "$target")"
+    check "$job, SIG$sig: nothing left behind" "$before" "$(ls -A | paste -sd '|')"
+    rm "$input" "$target"
+  done
+done
+set +m
+
+# A file-size limit is an ordinary write error.
+printf 'earlier' > seed.hex
+(ulimit -f 1024; exec "$cli" seed) 2> err.txt
+check "file-size limit: exit status" 1 $?
+check "file-size limit: message" "quarvel-cli: seed: Stream write error: File too large" "$(cat err.txt)"
+check "file-size limit: earlier listing kept" "earlier" "$(cat seed.hex)"
+check "file-size limit: nothing left behind" "err.txt|seed|seed.hex" "$(ls -A | paste -sd '|')"
+rm seed seed.hex err.txt
+
+# --decode leaves an existing file alone unless told --force (-f).
+printf 'A' > a
+"$cli" a
+printf 'earlier' > a
+chmod 444 a
+"$cli" --decode a.hex 2> err.txt
+check "existing output: exit status" 1 $?
+check "existing output: message" \
+  'quarvel-cli: a.hex: Cannot create file "a". File exists (--force replaces it)' "$(cat err.txt)"
+check "existing output: kept" "earlier" "$(cat a)"
+for force in --force -f; do
+  printf 'earlier' > a
+  "$cli" --decode $force a.hex
+  check "$force: exit status" 0 $?
+  check "$force: replaced" "A" "$(cat a)"
+  check "$force: permissions kept" "444" "$(stat -c %a a)"
+done
+rm -f a a.hex err.txt
+
+# Names up to the file system's limit: a 251-byte name has a 255-byte listing.
+name=$(printf 'n%.0s' {1..251})
+printf 'B' > "$name"
+"$cli" "$name"
+check "long name: exit status" 0 $?
+check "long name: listing" ";${name}_0:"$'\r\nCDATA\t0x42\r\n.' "$(cat "$name.hex"; echo .)"
+rm "$name" "$name.hex"
+
+# --help and --version report a failed write.
+"$cli" --help > /dev/full 2> err.txt
+check "--help into a full device: exit status" 1 $?
+check "--help into a full device: message" \
+  "quarvel-cli: <standard output>: No space left on device" "$(cat err.txt)"
+"$cli" --version > /dev/full 2> /dev/null
+check "--version into a full device: exit status" 1 $?
+
+# Errors that used to show only a number.
+ln -s loop2 loop1
+ln -s loop1 loop2
+"$cli" loop1 2> err.txt
+check "symlink loop" "quarvel-cli: loop1: Symbolic link loop, or too many symbolic links" \
+  "$(cat err.txt)"
+rm loop1 loop2 err.txt
+
+# As nobody, in a folder root owns (0755) holding files nobody may write: the file is
+# written in place, only once the output is known good, and never through a link.
+if [ "$(id -u)" -eq 0 ]; then
+  nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" "$@"; }
+  mkdir shared victim
+  printf 'private' > victim/private
+  chown -R 65534:65534 victim
+  chmod 700 victim
+  cd shared
+  printf ';x_0:\r\nCDATA\t0x41,\r\n' > x.hex
+  printf ';good_0:\r\nCDATA\t0x41,0x42\r\n' > good.hex
+  printf ';tool_0:\r\nCDATA\t0x41\r\n' > tool.hex
+  printf 'data' > data
+  for f in x good m.hex; do printf 'earlier %s' $f > $f; done
+  ln -s /proc/self/mem m
+  ln -s ../victim/private tool
+  ln -s ../victim/private data.hex
+  chmod 666 x good m.hex
+  cd ..
+
+  nobody --decode -f shared/good.hex
+  check "in place: exit status" 0 $?
+  check "in place: written" "AB" "$(cat shared/good)"
+  nobody --decode -f shared/x.hex 2> err.txt
+  check "in place, damaged listing: message" \
+    'quarvel-cli: shared/x.hex: line 2, column 12: expected "0x"' "$(cat err.txt)"
+  check "in place, damaged listing: kept" "earlier x" "$(cat shared/x)"
+  nobody shared/m 2> err.txt
+  check "in place, read error: message" "quarvel-cli: shared/m: Read error on the device" \
+    "$(cat err.txt)"
+  check "in place, read error: kept" "earlier m.hex" "$(cat shared/m.hex)"
+  nobody --decode -f shared/tool.hex 2> err.txt
+  check "planted link, decode" 'quarvel-cli: shared/tool.hex: Cannot create file "shared/tool". It is a symbolic link, and files are never written through one' "$(cat err.txt)"
+  nobody shared/data 2> err.txt
+  check "planted link, convert: exit status" 1 $?
+  check "planted links: victim's file kept" "private" "$(cat victim/private)"
+  rm -rf shared victim err.txt
+else
+  echo "skipped: the cases as nobody need root"
+fi
+
+finish

@@ -1,0 +1,275 @@
+// Saving as a hostile world tests it: links planted at the target, folders that refuse new
+// files, files that appear meanwhile, signals, names at the file system's length limit.
+#include "engine/decode.h"
+#include "engine/listing.h"
+#include "platform/errors.h"
+#include "platform/output_file.h"
+#include "platform/posix/temporary_names.h"
+#include "platform/process.h"
+#include "tests/test_files.h"
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarvel {
+namespace {
+
+using test::Exists;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// Every case runs twice: with files that have no name until committed, and as on a file
+// system that cannot make those, with a hidden temporary name beside the target.
+class SafeSaveTest : public ::testing::TestWithParam<bool> {
+protected:
+    SafeSaveTest() { posix::namedTemporaryFilesOnly = GetParam(); }
+    ~SafeSaveTest() override { posix::namedTemporaryFilesOnly = false; }
+
+    static void Save(const std::string& path, const std::string& bytes,
+                     Existing existing = Existing::kReplace) {
+        OutputFile out(path, existing);
+        out.Write(bytes);
+        out.Commit();
+    }
+
+    TempDir dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SafeSaveTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+
+TEST_P(SafeSaveTest, RefusesTargetsItMustNotWriteThrough) {
+    const std::string target = dir.File("out");
+    const std::string victim = dir.File("victim");
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        Existing existing;
+        std::string message;
+    } cases[] = {
+        {"symlink to a file", [&] { ::symlink(victim.c_str(), target.c_str()); },
+         Existing::kReplace, "It is a symbolic link, and files are never written through one"},
+        {"dangling symlink", [&] { ::symlink(dir.File("none").c_str(), target.c_str()); },
+         Existing::kReplace, "It is a symbolic link, and files are never written through one"},
+        {"folder", [&] { ::mkdir(target.c_str(), 0755); }, Existing::kReplace, "Is a directory"},
+        {"file kept", [&] { WriteBytes(target, "kept"); }, Existing::kRefuse, "File exists"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(victim, "private");
+        c.plant();
+        const std::string before = dir.Entries();
+        try {
+            Save(target, "new bytes", c.existing);
+            ADD_FAILURE() << c.name << ": saved";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.what(), "Cannot create file \"" + target + "\". " + c.message) << c.name;
+        }
+        EXPECT_EQ(ReadBytes(victim), "private") << c.name;
+        EXPECT_EQ(dir.Entries(), before) << c.name;
+        std::filesystem::remove_all(target);
+    }
+}
+
+TEST_P(SafeSaveTest, LeavesNothingBehindWhenNotCommitted) {
+    const std::string target = dir.File("out");
+    WriteBytes(target, "earlier");
+    {
+        OutputFile out(target);
+        out.Write(std::string(3 << 20, 'x')); // more than the buffer: some is written
+        EXPECT_EQ(dir.Entries().size(), GetParam() ? std::size(".out.XXXXXX|out") - 1 : 3)
+            << "a name only where the file system cannot do without: " << dir.Entries();
+    }
+    EXPECT_EQ(ReadBytes(target), "earlier");
+    EXPECT_EQ(dir.Entries(), "out");
+}
+
+TEST_P(SafeSaveTest, RefusesAFileThatAppearsWhileWriting) {
+    const std::string target = dir.File("out");
+    OutputFile out(target, Existing::kRefuse);
+    out.Write("new bytes");
+    WriteBytes(target, "came meanwhile");
+    EXPECT_THROW(out.Commit(), EFileExists);
+    EXPECT_EQ(ReadBytes(target), "came meanwhile");
+    EXPECT_EQ(dir.Entries(), "out");
+}
+
+TEST_P(SafeSaveTest, CreatesWhereNoFileMayBeReplaced) {
+    Save(dir.File("out"), "new bytes", Existing::kRefuse);
+    EXPECT_EQ(ReadBytes(dir.File("out")), "new bytes");
+    EXPECT_EQ(dir.Entries(), "out");
+}
+
+// Names up to the file system's limit (255 bytes here) save; the temporary name must not
+// be the one that is too long.
+TEST_P(SafeSaveTest, SavesNamesUpToTheLimit) {
+    for (const std::size_t length : {240, 247, 248, 250, 251}) {
+        const std::string input = dir.File(std::string(length, 'n'));
+        WriteBytes(input, "1");
+        WriteBytes(input + ".hex", "earlier"); // replaced, as listings are
+        TStringList lines;
+        EXPECT_NO_THROW(Convert(input, lines)) << length;
+        EXPECT_EQ(ReadBytes(input + ".hex"),
+                  ";" + std::string(length, 'n') + "_0:\r\nCDATA\t0x31\r\n")
+            << length;
+        std::filesystem::remove(input + ".hex");
+        std::filesystem::remove(input);
+    }
+    const std::string tooLong = dir.File(std::string(256, 'n'));
+    EXPECT_THROW(Save(tooLong, "x"), EFCreateError);
+    EXPECT_EQ(dir.Entries(), "");
+}
+
+// A signal mid-save ends the process with the signal's status and leaves only what was
+// there. The child holds its output open and kills itself with the signal.
+void SaveUntilSignal(const std::string& target, int signal) {
+    RemoveTemporaryFilesOnSignals();
+    OutputFile out(target);
+    out.Write(std::string(3 << 20, 'x'));
+    std::raise(signal);
+    std::_Exit(0); // not reached
+}
+
+TEST_P(SafeSaveTest, SignalsLeaveNoTemporaryFile) {
+    const std::string target = dir.File("out");
+    WriteBytes(target, "earlier");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(SaveUntilSignal(target, signal), ::testing::KilledBySignal(signal), "");
+        EXPECT_EQ(ReadBytes(target), "earlier") << signal;
+        EXPECT_EQ(dir.Entries(), "out") << signal;
+    }
+}
+
+// With a file-size limit the process is not killed: the write fails like a full disk.
+void SaveOverSizeLimit(const std::string& target) {
+    RemoveTemporaryFilesOnSignals();
+    rlimit limit = {.rlim_cur = 1 << 20, .rlim_max = RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+        OutputFile out(target);
+        out.Write(std::string(3 << 20, 'x'));
+        out.Commit();
+    } catch (const EWriteError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+TEST_P(SafeSaveTest, AFileSizeLimitIsAWriteError) {
+    const std::string target = dir.File("out");
+    WriteBytes(target, "earlier");
+    EXPECT_EXIT(SaveOverSizeLimit(target), ::testing::ExitedWithCode(1),
+                "^Stream write error: File too large\n$");
+    EXPECT_EQ(ReadBytes(target), "earlier");
+    EXPECT_EQ(dir.Entries(), "out");
+}
+
+// A folder that refuses new files to its user, who may write the target itself: the
+// target is written in place, but only once the whole output is known good, and never
+// through a link. Runs as nobody in a child process, in a folder root owns.
+class FolderRefusesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to own the folder as someone else";
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+        // The victim's own folder and file, which a planted link points at.
+        ASSERT_EQ(::mkdir(dir.File("victim").c_str(), 0700), 0);
+        WriteBytes(dir.File("victim/private"), "private");
+        ASSERT_EQ(::chown(dir.File("victim").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(dir.File("victim/private").c_str(), 65534, 65534), 0);
+    }
+
+    // Writes a file that nobody may write but not replace.
+    void Writable(const std::string& name, const std::string& bytes) {
+        WriteBytes(dir.File(name), bytes);
+        ::chmod(dir.File(name).c_str(), 0666);
+    }
+
+    TempDir dir;
+};
+
+// Runs job as nobody; the child exits 0, or 1 with the failure's text on stderr.
+void AsNobody(const std::function<void()>& job) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        std::_Exit(3);
+    ::prctl(PR_SET_DUMPABLE, 1); // as a process the user started, whose /proc/self is his
+    try {
+        job();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+void ConvertFile(const std::string& path) {
+    TStringList lines;
+    Convert(path, lines);
+}
+
+void DecodeFile(const std::string& listing) {
+    Decode(listing, [&] { return OutputFile(DecodedPath(listing)); });
+}
+
+TEST_F(FolderRefusesTest, WritesInPlaceOnlyWhatIsKnownGood) {
+    Writable("good", "earlier bytes, longer than the new");
+    Writable("good.hex", ";good_0:\r\nCDATA\t0x41,0x42\r\n");
+    EXPECT_EXIT(AsNobody([&] { DecodeFile(dir.File("good.hex")); }), ::testing::ExitedWithCode(0),
+                "");
+    EXPECT_EQ(ReadBytes(dir.File("good")), "AB");
+
+    const struct {
+        const char* name;
+        std::function<void()> job;
+        const char* target;
+        const char* message;
+    } cases[] = {
+        {"damaged listing", [&] { DecodeFile(dir.File("x.hex")); }, "x",
+         "line 2, column 12: expected \"0x\""},
+        {"input read error", [&] { ConvertFile(dir.File("m")); }, "m.hex",
+         "Read error on the device"},
+        {"listing too large",
+         [&] {
+             rlimit limit = {.rlim_cur = 1 << 20, .rlim_max = RLIM_INFINITY};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+             RemoveTemporaryFilesOnSignals();
+             ConvertFile(dir.File("big"));
+         },
+         "big.hex", "Stream write error: File too large"},
+    };
+    Writable("x", "earlier x");
+    Writable("x.hex", ";x_0:\r\nCDATA\t0x41,\r\n");
+    Writable("m.hex", "earlier m.hex");
+    ASSERT_EQ(::symlink("/proc/self/mem", dir.File("m").c_str()), 0);
+    Writable("big", std::string(1 << 20, 'b'));
+    Writable("big.hex", "earlier big.hex");
+    for (const auto& c : cases) {
+        const std::string before = ReadBytes(dir.File(c.target));
+        EXPECT_EXIT(AsNobody(c.job), ::testing::ExitedWithCode(1), c.message) << c.name;
+        EXPECT_EQ(ReadBytes(dir.File(c.target)), before) << c.name;
+    }
+}
+
+TEST_F(FolderRefusesTest, NeverWritesThroughAPlantedLink) {
+    Writable("tool.hex", ";tool_0:\r\nCDATA\t0x41\r\n");
+    Writable("data", "data");
+    const std::string victim = dir.File("victim/private");
+    ASSERT_EQ(::symlink(victim.c_str(), dir.File("tool").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), dir.File("data.hex").c_str()), 0);
+    EXPECT_EXIT(AsNobody([&] { DecodeFile(dir.File("tool.hex")); }), ::testing::ExitedWithCode(1),
+                "tool\". It is a symbolic link");
+    EXPECT_EXIT(AsNobody([&] { ConvertFile(dir.File("data")); }), ::testing::ExitedWithCode(1),
+                "data.hex\". It is a symbolic link");
+    EXPECT_EQ(ReadBytes(victim), "private");
+}
+
+} // namespace
+} // namespace quarvel
