@@ -250,24 +250,6 @@ TEST_F(ListingTest, KeepsTheEarlierListingWhenTheDiskFills) {
     EXPECT_EQ(test::OpenFileCount(), filesBefore);
 }
 
-// Permission checks need an ordinary user: the test drops root in a child process.
-void RunAsNobody() {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-        std::_Exit(3);
-}
-
-void ConvertAndExit(const std::string& path) {
-    RunAsNobody();
-    try {
-        TStringList list;
-        Convert(path, list);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::_Exit(1);
-    }
-    std::_Exit(0);
-}
-
 // An earlier listing as an ordinary user meets it: one they may not write is kept whatever
 // the folder allows; one they may write is replaced in place where the folder refuses the
 // temporary file.
@@ -298,7 +280,11 @@ TEST_F(ListingTest, ReplacesAnEarlierListingOnlyWhereTheUserMayWriteIt) {
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(dir.Path().c_str(), owner, owner), 0);
         }
-        EXPECT_EXIT(ConvertAndExit(input), ::testing::ExitedWithCode(c.exitCode), c.error);
+        EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
+                        TStringList list;
+                        Convert(input, list);
+                    }),
+                    ::testing::ExitedWithCode(c.exitCode), c.error);
         EXPECT_EQ(ReadBytes(input + ".hex"), c.listing);
         EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
     }

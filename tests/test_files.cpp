@@ -1,10 +1,12 @@
 #include "tests/test_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +81,25 @@ bool MakeSparseFile(const std::string& path, std::int64_t size) {
         return true;
     ::unlink(path.c_str());
     return false;
+}
+
+void ExitWithOutcome(const std::function<void()>& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+void RunAsNobodyAndExit(const std::function<void()>& job) {
+    if (::geteuid() == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            std::_Exit(3);
+        ::prctl(PR_SET_DUMPABLE, 1); // as a process the user started, whose /proc/self is his
+    }
+    ExitWithOutcome(job);
 }
 
 int OpenFileCount() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quarvel::test {
@@ -39,6 +40,13 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed = 1);
 bool MakeSparseFile(const std::string& path, std::int64_t size);
 inline constexpr const char* kNoSparseFiles =
     "skipped: the temporary folder cannot hold a sparse file of 2 GiB (set TMPDIR elsewhere)";
+
+// For death tests (EXPECT_EXIT): runs job and ends the process with status 0, or 1 with
+// the failure's message on stderr.
+[[noreturn]] void ExitWithOutcome(const std::function<void()>& job);
+
+// The same as the user nobody when the tests run as root, so that permissions apply.
+[[noreturn]] void RunAsNobodyAndExit(const std::function<void()>& job);
 
 // Number of file descriptors this process has open.
 int OpenFileCount();
