@@ -2,7 +2,7 @@
 # Paired comparison of quarvel-cli's encoding and decoding of one 64 MiB random file, file
 # to file, rounds interleaved so that drifts of the machine hit both; then the peak memory
 # of decoding the listing of a 256 MiB file.
-# Usage: bench/decode_bench.sh [PATH-TO-quarvel-cli] [ROUNDS]
+# Usage: bench/decode_bench.sh [PATH-TO-quarvel-cli] [ROUNDS] [SEED]
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/paired.sh"
 mkdir back
@@ -12,25 +12,28 @@ listing_bytes=$(stat -c %s in.bin.hex)
 
 : > encode.t; : > decode.t
 for _ in $(seq "$rounds"); do
-  rm -f in.bin.hex back/in.bin
-  seconds "$cli" in.bin >> encode.t
-  seconds "$cli" --decode back/in.bin.hex >> decode.t
+  rm -f in.bin.hex; timed encode.t "$cli" in.bin
+  rm -f back/in.bin; timed decode.t "$cli" --decode back/in.bin.hex
 done
 cmp in.bin back/in.bin
-encode_s=$(median < encode.t); decode_s=$(median < decode.t)
 ns() { echo "$1 * 1000000000 / $2" | bc -l; } # ns SECONDS BYTES
 
-printf 'file %d bytes, listing %d bytes, median of %d paired rounds\n' \
-  "$file_bytes" "$listing_bytes" "$rounds"
-printf 'encode %.3f s: %.2f ns per input (file) byte\n' "$encode_s" "$(ns "$encode_s" "$file_bytes")"
-printf 'decode %.3f s: %.2f ns per input (listing) byte, %.2f ns per file byte\n' \
-  "$decode_s" "$(ns "$decode_s" "$listing_bytes")" "$(ns "$decode_s" "$file_bytes")"
-printf 'per input byte, encode / decode = %.2f (target >= 1)\n' \
-  "$(echo "($encode_s / $file_bytes) / ($decode_s / $listing_bytes)" | bc -l)"
-printf 'same file, encode time / decode time = %.2f\n' "$(echo "$encode_s / $decode_s" | bc -l)"
+printf 'file %d bytes (seed %s), listing %d bytes, medians of %d paired rounds\n' \
+  "$file_bytes" "$seed" "$listing_bytes" "$rounds"
+printf '%-8s %8s %8s %22s %22s\n' '' 'wall s' 'cpu s' 'wall ns / input byte' 'wall ns / file byte'
+for job in encode decode; do
+  wall=$(median 1 "$job.t"); cpu=$(median 2 "$job.t")
+  input_bytes=$file_bytes
+  [ "$job" = decode ] && input_bytes=$listing_bytes
+  printf '%-8s %8.3f %8.3f %22.2f %22.2f\n' "$job" "$wall" "$cpu" \
+    "$(ns "$wall" "$input_bytes")" "$(ns "$wall" "$file_bytes")"
+done
+printf 'same file, encode / decode: wall %s, cpu %s\n' \
+  "$(ratio "$(median 1 encode.t)" "$(median 1 decode.t)")" \
+  "$(ratio "$(median 2 encode.t)" "$(median 2 decode.t)")"
 
 rm -rf in.bin in.bin.hex back
-head -c $((256 << 20)) /dev/urandom > big.bin
+"$bench/random_bytes.sh" $((256 << 20)) "$seed" > big.bin
 "$cli" big.bin
 rm big.bin
 peak_kib=$(/usr/bin/time -f %M "$cli" --decode big.bin.hex 2>&1 >/dev/null | tail -n 1)

@@ -115,7 +115,7 @@ bool RunOne(const std::string& path, const std::function<void(const quarvel::Job
 bool ConvertOne(const std::string& path, bool toStdout) {
     return RunOne(path, [&](const quarvel::JobControl& control) {
         quarvel::TStreamedLines lines(
-            [&] { return OpenOutput(quarvel::ListingPath(path), toStdout); });
+            [&](const std::string& listingPath) { return OpenOutput(listingPath, toStdout); });
         quarvel::Convert(path, lines, control);
     });
 }

@@ -4,6 +4,10 @@
 #include "platform/input_file.h"
 
 #include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <span>
 
 namespace quarvel {
 namespace {
@@ -19,6 +23,22 @@ constexpr std::array<std::int8_t, kEnd + 1> kHexValues = [] {
     values.fill(-1);
     for (int digit = 0; digit < 16; ++digit)
         values["0123456789ABCDEF"[digit]] = static_cast<std::int8_t>(digit);
+    return values;
+}();
+
+// Full lines are checked a word at a time, the words read as little-endian numbers.
+static_assert(std::endian::native == std::endian::little);
+
+// The byte that two uppercase hex digits stand for, indexed by the two characters as a
+// little-endian 16-bit word; 0x100 for every pair that is not two such digits.
+constexpr std::array<std::uint16_t, 1 << 16> kHexPairValues = [] {
+    std::array<std::uint16_t, 1 << 16> values{};
+    values.fill(0x100);
+    const std::string_view digits = "0123456789ABCDEF";
+    for (int high = 0; high < 16; ++high) {
+        for (int low = 0; low < 16; ++low)
+            values[digits[low] << 8 | digits[high]] = static_cast<std::uint16_t>(high << 4 | low);
+    }
     return values;
 }();
 
@@ -87,9 +107,79 @@ public:
             Fail("end of file");
     }
 
+    // A whole data line after its first data line, with the label before it when label is
+    // not empty, taken at once when it is all buffered and exactly in form: a tab, 16 items
+    // each followed by ",", "_" and a line end. Its bytes go to bytes. Anything else, and a
+    // line that runs past the buffer, is left to the byte-by-byte reading, which takes the
+    // same lines and tells what is wrong with the others.
+    bool TakeFullLine(std::string_view label, char* bytes) {
+        const std::span<const std::uint8_t> ahead = file_.Buffered();
+        if (ahead.size() < MaxTaken(label) || current_ != (label.empty() ? '\t' : ';'))
+            return false;
+        const std::uint8_t* p = ahead.data(); // the byte after Current()
+        int lineEnds = 0;
+        if (!label.empty()) {
+            if (std::memcmp(p, label.data() + 1, label.size() - 1) != 0)
+                return false;
+            p += label.size() - 1;
+            if (!TakeLineEnd(p))
+                return false;
+            ++lineEnds;
+            if (*p++ != '\t')
+                return false;
+        }
+        p = TakeItems(p, bytes);
+        if (!p || *p++ != '_' || !TakeLineEnd(p))
+            return false;
+        ++lineEnds;
+        const auto taken = static_cast<std::size_t>(p - ahead.data());
+        line_ += lineEnds;
+        lineStart_ = position_ + static_cast<std::int64_t>(taken); // at the line feed
+        // What Advance does, knowing that the next byte is buffered too.
+        current_ = *p;
+        file_.Skip(taken + 1);
+        position_ = lineStart_ + 1;
+        return true;
+    }
+
     void Close() { file_.Close(); }
 
 private:
+    // Bytes after Current() that a full line may take: the rest of the label, CR LF and a
+    // tab, when there is a label; 16 items, "_", CR LF and the next line's first byte. The
+    // last item's 8-byte read stays within them.
+    static std::size_t MaxTaken(std::string_view label) {
+        const std::size_t labelBytes = label.empty() ? 0 : label.size() - 1 + 2 + 1;
+        return labelBytes + kItemsPerLine * 5 + 1 + 2 + 1;
+    }
+
+    static bool TakeLineEnd(const std::uint8_t*& p) {
+        p += *p == '\r';
+        return *p++ == '\n';
+    }
+
+    // 16 items, each "0x", two uppercase hex digits and ",", their bytes put in bytes.
+    // Returns where they end, or null when any byte is out of form: one test for the line,
+    // as every such byte leaves bits in `wrong` or `wrongDigits`.
+    static const std::uint8_t* TakeItems(const std::uint8_t* item, char* __restrict bytes) {
+        constexpr std::uint64_t kForm = 0x2C'00'00'78'30; // "0x", ",": a little-endian word
+        constexpr std::uint64_t kMask = 0xFF'00'00'FF'FF;
+        std::uint64_t wrong = 0;
+        unsigned wrongDigits = 0;
+#pragma GCC unroll 8
+        for (int i = 0; i < kItemsPerLine; ++i, item += 5) {
+            std::uint64_t word;
+            std::memcpy(&word, item, sizeof word);
+            wrong |= word ^ kForm;
+            std::uint16_t digits;
+            std::memcpy(&digits, item + 2, sizeof digits);
+            const unsigned value = kHexPairValues[digits];
+            wrongDigits |= value;
+            bytes[i] = static_cast<char>(value);
+        }
+        return (wrong & kMask) == 0 && wrongDigits <= 0xFF ? item : nullptr;
+    }
+
     InputFile file_; // no 2 GiB limit: listings of inputs near 2 GiB run to about 11 GB
     int current_ = kEnd;
     std::int64_t position_ = 0; // of the current byte in the file, from 1
@@ -120,10 +210,10 @@ std::string ReadOpeningLabel(ListingReader& in) {
     return text.substr(0, underscore + 1);
 }
 
-void ReadCountLabel(ListingReader& in, const std::string& label) {
+void ReadCountLabel(ListingReader& in, std::string_view label) {
     for (const char c : label) {
         if (in.Current() != static_cast<unsigned char>(c))
-            in.Fail(Quoted(label));
+            in.Fail(Quoted(std::string(label)));
         in.Advance();
     }
     in.EndLine();
@@ -154,25 +244,80 @@ void ReadOpener(ListingReader& in, bool firstDataLine) {
     return static_cast<char>(high << 4 | HexDigit(in));
 }
 
+// The count label of a count: the front every label shares, the count and ":".
+class CountLabel {
+public:
+    explicit CountLabel(const std::string& front) : text_(front), front_(front.size()) {}
+    void Count(std::int64_t count) {
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        text_.resize(front_);
+        text_.append(digits, end) += ':';
+    }
+    std::string_view Text() const { return text_; }
+
+private:
+    std::string text_;
+    const std::size_t front_;
+};
+
+// Decoded bytes gathered before they go to the output: a line gives only 16.
+class ByteBatch {
+public:
+    explicit ByteBatch(OutputFile& out) : out_(out) {}
+    // Room for one line's bytes; Took(n) after putting n there.
+    char* Room() {
+        if (size_ > sizeof bytes_ - kItemsPerLine)
+            Flush();
+        return bytes_ + size_;
+    }
+    void Took(std::size_t n) { size_ += n; }
+    void Flush() {
+        out_.Write({bytes_, size_});
+        size_ = 0;
+    }
+
+private:
+    OutputFile& out_;
+    char bytes_[4096];
+    std::size_t size_ = 0;
+};
+
+void ReportProgress(const ListingReader& in, const ProgressFn& progress,
+                    std::int64_t& nextProgress) {
+    if (progress && in.BytesRead() >= nextProgress) {
+        progress(in.BytesRead());
+        nextProgress += kProgressStep;
+    }
+}
+
 // The data lines after the opening label, each written out as soon as it is read.
 void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFile& out,
                      const ProgressFn& progress) {
     std::int64_t count = 0;
     std::int64_t nextProgress = kProgressStep;
+    CountLabel label(labelFront); // the count label due before this line, if any
+    ByteBatch batch(out);
     for (bool firstDataLine = true;; firstDataLine = false) {
         if (in.Current() == kEnd)
             in.Fail("a data line");
         // A full line that brings the count to a multiple of 128 has its label before it.
         const std::int64_t dataLine = in.Line();
         const bool labelDue = (count + kItemsPerLine) % kLabelEvery == 0;
-        const std::string label =
-            labelDue ? labelFront + std::to_string(count + kItemsPerLine) + ":" : "";
+        if (labelDue)
+            label.Count(count + kItemsPerLine);
+        char* const bytes = batch.Room();
+        if (!firstDataLine && in.TakeFullLine(labelDue ? label.Text() : "", bytes)) {
+            count += kItemsPerLine;
+            batch.Took(kItemsPerLine);
+            ReportProgress(in, progress, nextProgress);
+            continue;
+        }
         const bool labelled = labelDue && in.Current() == ';';
         if (labelled)
-            ReadCountLabel(in, label);
+            ReadCountLabel(in, label.Text());
 
         ReadOpener(in, firstDataLine);
-        char bytes[kItemsPerLine];
         int n = 0;
         bool closed = false;
         for (;;) {
@@ -187,16 +332,15 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
             }
         }
         if (labelDue && !labelled && n == kItemsPerLine)
-            throw EListingError(dataLine, 1, Quoted(label));
+            throw EListingError(dataLine, 1, Quoted(std::string(label.Text())));
 
         count += n;
-        out.Write({bytes, static_cast<std::size_t>(n)});
-        if (progress && in.BytesRead() >= nextProgress) {
-            progress(in.BytesRead());
-            nextProgress += kProgressStep;
-        }
-        if (!closed)
+        batch.Took(n);
+        ReportProgress(in, progress, nextProgress);
+        if (!closed) {
+            batch.Flush();
             return in.EndLastLine();
+        }
         in.EndLine();
     }
 }

@@ -1,7 +1,8 @@
 #include "engine/line_list.h"
 
-#include "engine/listing_format.h"
+#include "platform/code_page.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quarvel {
@@ -13,20 +14,34 @@ void TStrings::SaveToFile(const std::string& path) {
     out.Commit();
 }
 
+TStreamedLines::TStreamedLines()
+    : open_([](const std::string& path) { return OutputFile(path); }) {}
+
 void TStreamedLines::Clear() {
     if (out_)
         throw std::logic_error("lines already written cannot be cleared");
     count_ = 0;
-    last_.clear();
+    end_ = last_ = staged_.get();
+    lastConverted_ = false;
 }
 
+// Text outside ASCII goes through the code page's conversion, which is slow to start; as
+// every count label repeats the name, the converted part up to the last character outside
+// ASCII is kept for the next line. The rest is ASCII and the same in the code page.
 void TStreamedLines::Add(std::string_view s) {
-    if (!out_)
-        out_.emplace(open_());
-    if (count_ > 0)
-        WriteListingLine(*out_, last_);
-    last_.assign(s);
-    ++count_;
+    std::size_t front = s.size();
+    while (front > 0 && static_cast<unsigned char>(s[front - 1]) < 0x80)
+        --front;
+    if (front == 0)
+        return AddAscii(s);
+    if (s.substr(0, front) != convertedFrom_) {
+        convertedFrom_.assign(s.substr(0, front));
+        converted_ = ToAnsi(convertedFrom_);
+    }
+    lineBytes_.assign(converted_).append(s.substr(front));
+    AddAscii(lineBytes_);
+    lastConverted_ = true;
+    lastText_.assign(s);
 }
 
 void TStreamedLines::CheckLast(int i) const {
@@ -36,21 +51,53 @@ void TStreamedLines::CheckLast(int i) const {
 
 std::string TStreamedLines::Get(int i) const {
     CheckLast(i);
-    return last_;
+    if (lastConverted_)
+        return lastText_;
+    return std::string(last_, end_ - kLineEnd.size());
 }
 
 void TStreamedLines::Put(int i, std::string_view s) {
     CheckLast(i);
-    last_.assign(s);
+    end_ = last_;
+    --count_;
+    Add(s);
 }
 
+void TStreamedLines::WillSaveTo(const std::string& path) {
+    if (out_ && path != path_)
+        throw std::logic_error("lines are written to " + path_ + ", not " + path);
+    path_ = path;
+}
+
+void TStreamedLines::AddAfterHandOver(std::string_view s) {
+    HandOver(s.size() + kLineEnd.size());
+    TStreamedLines::AddAscii(s);
+}
+
+void TStreamedLines::HandOver(std::size_t room) {
+    if (end_ != staged_.get()) {
+        if (path_.empty())
+            throw std::logic_error("lines handed over before their path was told");
+        if (!out_)
+            out_.emplace(open_(path_));
+        out_->Write({staged_.get(), end_});
+        end_ = last_ = staged_.get();
+    }
+    if (room > static_cast<std::size_t>(limit_ - end_)) {
+        const std::size_t capacity = std::max(room, kStageSize);
+        staged_ = std::make_unique_for_overwrite<char[]>(capacity);
+        end_ = last_ = staged_.get();
+        limit_ = end_ + capacity;
+    }
+}
+
+// Writes what is staged without emptying the stage, so that the last line stays readable
+// after the save, as in any other list.
 void TStreamedLines::SaveToFile(const std::string& path) {
+    WillSaveTo(path);
     if (!out_)
-        out_.emplace(open_());
-    if (out_->Path() != path && out_->Path() != OutputFile::kStandardOutput)
-        throw std::logic_error("lines are written to " + out_->Path() + ", not " + path);
-    if (count_ > 0)
-        WriteListingLine(*out_, last_);
+        out_.emplace(open_(path_));
+    out_->Write({staged_.get(), end_});
     out_->Commit();
 }
 

@@ -1,9 +1,12 @@
 // Line lists: the listing is built in one and saved from it.
 #pragma once
 
+#include "engine/listing_format.h"
 #include "platform/output_file.h"
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,12 @@ public:
     virtual void Put(int i, std::string_view s) = 0;
     // Creates or replaces path with every line in Windows-1252 followed by CR LF.
     virtual void SaveToFile(const std::string& path);
+
+    // Fast paths a list may take; by default they do what the plain operations do.
+    // Add for a line of ASCII characters only, which is the same in every code page.
+    virtual void AddAscii(std::string_view s) { Add(s); }
+    // Told, before the first line is added, the path SaveToFile will be given.
+    virtual void WillSaveTo(const std::string& /*path*/) {}
 };
 
 // Lines held in memory.
@@ -37,29 +46,63 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Keeps only the last line and writes every earlier one through to its output as soon as
-// the next is added, so memory stays flat however long the list grows. The output is
-// opened by `open` when the first line arrives, so that a conversion that fails before
-// its first line leaves nothing behind. SaveToFile writes the last line and commits;
-// its path must be the one the output was opened on.
+// Writes lines through to their file as they are added, in the file's form, keeping only
+// the last one to hand back, so memory stays flat however long the list grows. The output
+// is opened by `open`, given the path WillSaveTo was told, when the first lines are handed
+// to it, so a conversion that fails early leaves nothing behind. SaveToFile writes the
+// rest and commits.
 class TStreamedLines : public TStrings {
 public:
-    explicit TStreamedLines(std::function<OutputFile()> open) : open_(std::move(open)) {}
+    using OpenFn = std::function<OutputFile(const std::string& path)>;
+
+    TStreamedLines(); // opens an OutputFile on the path
+    explicit TStreamedLines(OpenFn open) : open_(std::move(open)) {}
 
     void Clear() override;
     void Add(std::string_view s) override;
+    void AddAscii(std::string_view s) override {
+        if (s.size() + kLineEnd.size() > static_cast<std::size_t>(limit_ - end_)) [[unlikely]]
+            return AddAfterHandOver(s);
+        char* const line = end_;
+        std::memcpy(line + s.size(), kLineEnd.data(), kLineEnd.size());
+        last_ = line;
+        end_ = line + s.size() + kLineEnd.size();
+        lastConverted_ = false;
+        ++count_;
+        std::memcpy(line, s.data(), s.size()); // last, so that no registers need keeping
+    }
     int Count() const override { return count_; }
     std::string Get(int i) const override;
     void Put(int i, std::string_view s) override;
+    void WillSaveTo(const std::string& path) override;
     void SaveToFile(const std::string& path) override;
 
 private:
+    // Handed over when nearly full, in pieces large enough that the output writes them
+    // straight to its file instead of copying them into its buffer.
+    static constexpr std::size_t kStageSize = 2 * OutputFile::kBufferSize;
+
+    // Hands the staged lines to the output to make room for s (growing the stage only for
+    // a line longer than it), then adds s.
+    [[gnu::noinline, gnu::cold]] void AddAfterHandOver(std::string_view s);
+    void HandOver(std::size_t room);
     void CheckLast(int i) const;
 
-    std::function<OutputFile()> open_;
+    OpenFn open_;
+    std::string path_;
     std::optional<OutputFile> out_;
     int count_ = 0;
-    std::string last_;
+    // Lines in the file's form, each with its line end, not yet handed to the output; the
+    // last line, from last_ up to end_, is always among them.
+    std::unique_ptr<char[]> staged_;
+    char* end_ = nullptr;
+    char* limit_ = nullptr;
+    char* last_ = nullptr;
+    bool lastConverted_ = false; // then the last line as added is lastText_
+    std::string lastText_;
+    std::string convertedFrom_; // the front of a line outside ASCII, and as the file has it
+    std::string converted_;
+    std::string lineBytes_;
 };
 
 } // namespace quarvel

@@ -1,11 +1,14 @@
 #include "engine/listing.h"
 
 #include "common/common.h"
+#include "platform/code_page.h"
 #include "platform/input_file.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace quarvel {
 namespace {
@@ -30,36 +33,85 @@ const std::array<ItemText, 256>& ItemTexts() {
 }
 
 // One data line being built, in a fixed buffer: the hot loop appends 5 characters per byte.
+// The opener is placed right before the first item, so that items always start at the
+// same place and a full line's copies go to fixed addresses.
 class DataLine {
 public:
     void Assign(std::string_view opener) {
-        std::memcpy(text_, opener.data(), opener.size());
-        length_ = opener.size();
+        start_ = kItemsAt - opener.size();
+        std::memcpy(text_ + start_, opener.data(), opener.size());
+        end_ = kItemsAt;
     }
     void Append(const ItemText& item) {
-        std::memcpy(text_ + length_, item.text, sizeof item.text);
-        length_ += ItemText::kLength;
+        std::memcpy(text_ + end_, item.text, sizeof item.text);
+        end_ += ItemText::kLength;
     }
-    void Append(char c) { text_[length_++] = c; }
-    std::string_view View() const { return {text_, length_}; }
+    // Right after Assign: the items of a full line's bytes.
+    void AppendFullLine(const std::array<ItemText, 256>& items, const std::uint8_t* bytes) {
+#pragma GCC unroll 16
+        for (int i = 0; i < kItemsPerLine; ++i)
+            std::memcpy(text_ + kItemsAt + i * ItemText::kLength, items[bytes[i]].text,
+                        sizeof(ItemText::text));
+        end_ = kItemsAt + kItemsPerLine * ItemText::kLength;
+    }
+    void Append(char c) {
+        text_[end_++] = c;
+    }
+    std::string_view View() const {
+        return {text_ + start_, end_ - start_};
+    }
 
 private:
-    // "CDATA", a tab, 16 items, "_", and room for the padding of the last item's copy.
-    char text_[6 + kItemsPerLine * ItemText::kLength + 1 + 8];
-    std::size_t length_ = 0;
+    static constexpr std::size_t kItemsAt = 6; // after "CDATA" and a tab
+    // The openers, 16 items, "_", and room for the padding of the last item's copy.
+    char text_[kItemsAt + kItemsPerLine * ItemText::kLength + 1 + 8];
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+};
+
+// A count label: the fixed front, then the count and ":". Only the count is written anew
+// for each label; the front, the only part that may not be ASCII, is checked once.
+class CountLabel {
+public:
+    explicit CountLabel(const std::string& sLabelFix)
+        : text_(sLabelFix.size() + kMaxCount), front_(sLabelFix.size()),
+          ascii_(IsAscii(sLabelFix)) {
+        std::memcpy(text_.data(), sLabelFix.data(), front_);
+    }
+    void AddTo(TStrings& lines, std::int32_t count) {
+        char* const sLabelVar = text_.data() + front_;
+        char* const end = std::to_chars(sLabelVar, text_.data() + text_.size(), count).ptr;
+        *end = ':';
+        const std::string_view label(text_.data(), end + 1 - text_.data());
+        if (ascii_)
+            lines.AddAscii(label);
+        else
+            lines.Add(label);
+    }
+
+private:
+    static constexpr std::size_t kMaxCount = 12; // ten digits, ":" and a spare
+    std::vector<char> text_;
+    const std::size_t front_;
+    const bool ascii_;
 };
 
 } // namespace
 
+static_assert(kProgressStep % kLabelEvery == 0, "progress is told on labelled lines");
+
 void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
     const auto& items = ItemTexts();
+    const std::string listingPath = ListingPath(s);
     lines.Clear();
+    lines.WillSaveTo(listingPath);
 
     InputFile fIn(InputFile::kMaxSize, job.cancel);
     fIn.Open(s); // fIn closes itself if anything below fails
 
     const std::string sLabelFix = ";" + ListingName(s) + "_"; // the front of every label
     lines.Add(sLabelFix + "0:");
+    CountLabel label(sLabelFix);
 
     std::int32_t iPos = 0;
     int iLine = 0;
@@ -71,22 +123,29 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
         } else {
             sOut.Assign("\t");
         }
-        for (int aTel = 1; aTel <= kItemsPerLine; ++aTel) {
-            if (!fIn.AtEnd()) {
-                std::uint8_t aByte;
-                fIn.ReadByte(aByte);
-                ++iPos;
-                const ItemText& sHex = items[aByte]; // Quarvel2(aByte) and ","
-                sOut.Append(sHex);
+        if (fIn.Buffered().size() >= kItemsPerLine) {
+            // With 16 bytes buffered, all 16 end-of-file tests are false: the passes read
+            // and append one byte each, all at once.
+            sOut.AppendFullLine(items, fIn.Buffered().data());
+            fIn.Skip(kItemsPerLine);
+            iPos += kItemsPerLine;
+        } else {
+            for (int aTel = 1; aTel <= kItemsPerLine; ++aTel) {
+                if (!fIn.AtEnd()) {
+                    std::uint8_t aByte;
+                    fIn.ReadByte(aByte);
+                    ++iPos;
+                    const ItemText& sHex = items[aByte]; // Quarvel2(aByte) and ","
+                    sOut.Append(sHex);
+                }
             }
         }
-        if (iPos % kLabelEvery == 0) {
-            const std::string sLabelVar = std::to_string(iPos);
-            lines.Add(sLabelFix + sLabelVar + ":");
-        }
+        const bool labelled = iPos % kLabelEvery == 0;
+        if (labelled)
+            label.AddTo(lines, iPos);
         sOut.Append('_');
-        lines.Add(sOut.View());
-        if (job.progress && iPos % kProgressStep == 0)
+        lines.AddAscii(sOut.View()); // items, opener and closer are ASCII
+        if (labelled && iPos % kProgressStep == 0 && job.progress) // steps are labelled
             job.progress(iPos);
     }
 
@@ -97,7 +156,7 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
     lines.Put(last, sLast);
 
     fIn.Close();
-    lines.SaveToFile(ListingPath(s));
+    lines.SaveToFile(listingPath);
 }
 
 } // namespace quarvel

@@ -31,7 +31,7 @@ void WriteListingLine(OutputFile& out, std::string_view utf8) {
         out.Write(utf8);
     else
         out.Write(ToAnsi(utf8));
-    out.Write("\r\n");
+    out.Write(kLineEnd);
 }
 
 } // namespace quarvel

@@ -24,7 +24,10 @@ std::string ListingPath(const std::string& path);
 // counted as one byte: for reserving room ahead.
 std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name);
 
-// Writes one line of a listing file: the text in Windows-1252, then CR LF.
+// What ends every line of a listing file.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// Writes one line of a listing file: the text in Windows-1252, then the line end.
 void WriteListingLine(OutputFile& out, std::string_view utf8);
 
 } // namespace quarvel

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace quarvel {
@@ -53,6 +54,11 @@ public:
             RaiseReadBeyondEnd();
         aByte = buffer_[pos_++];
     }
+
+    // The bytes fetched and not yet read, without fetching more: a reader that finds n
+    // here knows that n end-of-file tests would be false, and takes them with Skip(n).
+    std::span<const std::uint8_t> Buffered() const { return {buffer_.get() + pos_, end_ - pos_}; }
+    void Skip(std::size_t n) { pos_ += n; }
 
 private:
     bool Refill(); // false at end of file

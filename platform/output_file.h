@@ -21,8 +21,10 @@ enum class Existing {
 //
 // The target is never written through a link: a symbolic link at the target is refused
 // (EFCreateError "... It is a symbolic link"), as are a folder (EISDIR) and, for kRefuse,
-// any existing file (EFileExists). An existing file the user may not write is refused
-// with EACCES before anything is written.
+// any existing file (EFileExists). An existing file the user may not write (read-only,
+// or another's) is refused with EACCES before anything is written; root, who may write
+// anything, replaces it. These checks are made when the file is constructed, so a job
+// fails before its long work, and kRefuse is checked again at Commit.
 //
 // Where the folder refuses new files (EACCES, EPERM) but the target exists, is a regular
 // file and may be written, the whole output is first written to a file with no name in
@@ -37,27 +39,33 @@ class OutputFile {
 public:
     explicit OutputFile(const std::string& path, Existing existing = Existing::kReplace);
     static constexpr std::string_view kStandardOutput = "<standard output>";
-    static OutputFile StandardOutput(); // writes to fd 1, named kStandardOutput; Commit flushes
+    // Writes to fd 1, named kStandardOutput; Commit only flushes, and nothing is checked.
+    static OutputFile StandardOutput();
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     ~OutputFile(); // discards an uncommitted file
 
     const std::string& Path() const { return path_; }
 
+    // Bytes that would fill the buffer on their own skip it, so that a caller who gathers
+    // pieces of kBufferSize itself is not copied a second time.
+    static constexpr std::size_t kBufferSize = 1 << 20;
     void Write(std::string_view bytes) {
         if (bytes.size() > kBufferSize - buffer_.size())
             Flush();
-        buffer_.append(bytes);
+        if (bytes.size() >= kBufferSize)
+            WriteOut(bytes);
+        else
+            buffer_.append(bytes);
     }
     void Commit();
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
-
     enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace };
 
     OutputFile() = default;
     void Flush();
+    void WriteOut(std::string_view bytes);
     int OpenBeside(unsigned mode); // 0, or the errno that stopped it
     void OpenInPlace();
     void CommitBeside();

@@ -6,7 +6,9 @@ namespace quarvel {
 // From now on SIGINT, SIGTERM and SIGHUP first remove the temporary file of every
 // OutputFile not yet committed, then end the process with the signal's usual status.
 // A file-size limit no longer ends the process (SIGXFSZ is ignored): the write fails
-// with EWriteError "File too large" instead. Call once, before any other thread starts.
+// with EWriteError "File too large" instead. A signal the process was started with
+// ignored (nohup's SIGHUP, SIGINT of a background job) stays ignored. Call once, before
+// any other thread starts.
 void RemoveTemporaryFilesOnSignals();
 
 // True when standard error goes to a terminal, where progress may be shown.

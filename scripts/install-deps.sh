@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Quarvel builds, tests and benchmarks with (the last line:
-# the benchmarks' tools); a no-op when all are there.
+# Installs the Debian 12 packages Quarvel builds, tests, fuzzes (clang and its libFuzzer)
+# and benchmarks with (the last line: the benchmarks' tools); a no-op when all are there.
 set -euo pipefail
 
 packages=(
@@ -8,9 +8,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   xvfb xauth x11-utils
   desktop-file-utils file dpkg-dev
-  xxd time bc
+  xxd time bc strace valgrind
 )
 
 missing=()

@@ -9,3 +9,17 @@ ctest --test-dir build --output-on-failure -j2
 
 scripts/build.sh build-asan -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j2
+
+# The decoder under libFuzzer for 60 s, from a few real listings, where clang is installed.
+if command -v clang++ > /dev/null; then
+  scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUARVEL_FUZZ=ON \
+    -DQUARVEL_BUILD_APP=OFF -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF
+  # The corpus as it grows, and the target's own files: in memory where there is room,
+  # as every decoded file is synced to the disk.
+  scratch=$(mktemp -d -p "$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir "$scratch/corpus"
+  cp fuzz/corpus/* "$scratch/corpus"
+  TMPDIR=$scratch build-fuzz/fuzz/decode_fuzzer -max_total_time=60 -print_final_stats=1 \
+    -artifact_prefix="$PWD/build-fuzz/" "$scratch/corpus"
+fi

@@ -103,7 +103,8 @@ rm loop1 loop2 err.txt
 # As nobody, in a folder root owns (0755) holding files nobody may write: the file is
 # written in place, only once the output is known good, and never through a link.
 if [ "$(id -u)" -eq 0 ]; then
-  nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" "$@"; }
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  nobody() { "${as_nobody[@]}" "$cli" "$@"; }
   mkdir shared victim
   printf 'private' > victim/private
   chown -R 65534:65534 victim
@@ -133,6 +134,22 @@ if [ "$(id -u)" -eq 0 ]; then
   check "in place, read error: kept" "earlier m.hex" "$(cat shared/m.hex)"
   nobody --decode -f shared/tool.hex 2> err.txt
   check "planted link, decode" 'quarvel-cli: shared/tool.hex: Cannot create file "shared/tool". It is a symbolic link, and files are never written through one' "$(cat err.txt)"
+  # SIGTERM mid-way through an in-place conversion: the target is not touched before the end.
+  printf 'earlier big.hex' > shared/big.hex
+  mkfifo -m 666 shared/big
+  chmod 666 shared/big.hex
+  set -m
+  "${as_nobody[@]}" "$cli" shared/big & # setpriv runs the CLI in its own process
+  pid=$!
+  exec 3> shared/big
+  head -c $((20 << 20)) /dev/zero >&3
+  kill -s TERM $pid
+  wait $pid 2> /dev/null
+  status=$?
+  exec 3>&-
+  set +m
+  check "in place, SIGTERM: exit status" 143 $status
+  check "in place, SIGTERM: kept" "earlier big.hex" "$(cat shared/big.hex)"
   nobody shared/data 2> err.txt
   check "planted link, convert: exit status" 1 $?
   check "planted links: victim's file kept" "private" "$(cat victim/private)"

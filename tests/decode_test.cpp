@@ -104,7 +104,7 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
             TStringList lines;
             Convert(path, lines);
         } else {
-            TStreamedLines lines([&] { return OutputFile(ListingPath(path)); });
+            TStreamedLines lines;
             Convert(path, lines);
         }
 
@@ -261,6 +261,50 @@ TEST_F(DecodeTest, RefusesMalformedListings) {
                                                   c.expected);
         }
         EXPECT_EQ(dir.Entries(), "in.hex");
+    }
+}
+
+// Lines are taken whole from the reader's buffer when they are all there: with names of
+// every length up to a line's, some line ends at every place around a buffer's end.
+TEST_F(DecodeTest, ReadsLinesCutByTheEndOfTheReadersBuffer) {
+    const std::string bytes = test::RandomBytes(InputFile::kBlockSize / 5 + 1000, 11);
+    for (std::size_t length = 1; length <= 90; ++length) {
+        const std::string path = dir.File(std::string(length, 'n'));
+        WriteBytes(path, bytes);
+        TStringList lines;
+        Convert(path, lines);
+        std::string lf = ReadBytes(path + ".hex");
+        for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at))
+            lf.erase(at, 1);
+        for (const std::string& listing : {ReadBytes(path + ".hex"), lf}) {
+            ASSERT_EQ(DecodeText(listing), bytes) << "name of " << length << ", " << listing.size();
+        }
+    }
+}
+
+// A wrong byte anywhere in a count label or a full data line deep inside a long listing,
+// its line end included, is reported at its own line and column.
+TEST_F(DecodeTest, FindsAWrongByteAnywhereInALine) {
+    const std::vector<std::string> lines = SequenceLines(400);
+    ASSERT_EQ(lines[17], ";d.bin_256:");
+    for (const std::size_t index : {std::size_t{17}, std::size_t{18}}) {
+        std::size_t lineStart = 0;
+        for (std::size_t i = 0; i < index; ++i)
+            lineStart += lines[i].size() + 2;
+        const std::size_t lineLength = lines[index].size() + 2;
+        for (std::size_t column = 1; column <= lineLength; ++column) {
+            std::string listing = Joined(lines);
+            listing[lineStart + column - 1] = 'g';
+            SCOPED_TRACE("line " + std::to_string(index + 1) + ", column " +
+                         std::to_string(column));
+            try {
+                DecodeText(listing);
+                ADD_FAILURE() << "accepted";
+            } catch (const EListingError& e) {
+                EXPECT_EQ(e.Line, static_cast<std::int64_t>(index + 1));
+                EXPECT_EQ(e.Column, static_cast<std::int64_t>(column));
+            }
+        }
     }
 }
 

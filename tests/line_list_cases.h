@@ -1,6 +1,6 @@
 // What every line list must do, whichever way it keeps its lines: one typed test, run once
-// per implementation. An implementation's test names a maker type that owns one list
-// saving to a given listing path:
+// per implementation. Each case tells the list where it will be saved before the first
+// line, as Convert does. An implementation's test names a maker type that owns one list:
 //   struct Maker { explicit Maker(const std::string& listingPath); quarvel::TStrings& List(); };
 // and instantiates the suite with INSTANTIATE_TYPED_TEST_SUITE_P(Name, LineListTest, Maker).
 #pragma once
@@ -29,6 +29,7 @@ TYPED_TEST_SUITE_P(LineListTest);
 TYPED_TEST_P(LineListTest, CountsLinesAndKeepsTheLastOne) {
     TypeParam maker(this->Listing());
     TStrings& lines = maker.List();
+    lines.WillSaveTo(this->Listing());
     lines.Clear();
     EXPECT_EQ(lines.Count(), 0);
     lines.Add("first");
@@ -40,17 +41,25 @@ TYPED_TEST_P(LineListTest, CountsLinesAndKeepsTheLastOne) {
     EXPECT_EQ(lines.Count(), 2);
 }
 
+// Lines added either way, the ASCII-only fast path among them; the last one replaced.
 TYPED_TEST_P(LineListTest, SavesEveryLineInWindows1252EndedByCrLf) {
     TypeParam maker(this->Listing());
     TStrings& lines = maker.List();
-    for (const char* line : {"plain", "", "\ttab,_", "caf\xC3\xA9 \xE2\x82\xAC", "last"})
-        lines.Add(line);
+    lines.WillSaveTo(this->Listing());
+    lines.Add("plain");
+    lines.AddAscii("");
+    lines.AddAscii("\ttab,_");
+    lines.Add("caf\xC3\xA9 \xE2\x82\xAC");
+    lines.Add(";\xC3\xA9_0:");
+    EXPECT_EQ(lines.Get(4), ";\xC3\xA9_0:"); // as added, not as the file holds it
+    lines.Put(4, ";\xC3\xA9_");
     lines.SaveToFile(this->Listing());
-    EXPECT_EQ(ReadBytes(this->Listing()), "plain\r\n\r\n\ttab,_\r\ncaf\xE9 \x80\r\nlast\r\n");
+    EXPECT_EQ(ReadBytes(this->Listing()), "plain\r\n\r\n\ttab,_\r\ncaf\xE9 \x80\r\n;\xE9_\r\n");
 }
 
 TYPED_TEST_P(LineListTest, SavesAnEmptyListAsAnEmptyFile) {
     TypeParam maker(this->Listing());
+    maker.List().WillSaveTo(this->Listing());
     maker.List().SaveToFile(this->Listing());
     EXPECT_EQ(ReadBytes(this->Listing()), "");
 }

@@ -1,6 +1,5 @@
 // The engine's two line lists through the cases every line list must pass.
 #include "engine/line_list.h"
-#include "engine/listing_format.h"
 #include "tests/line_list_cases.h"
 
 namespace quarvel::test {
@@ -13,10 +12,9 @@ struct StringListMaker {
     TStringList lines;
 };
 
-// Every line but the last already written to the listing file.
+// Lines handed on to the listing file as they come, in pieces.
 struct StreamedLinesMaker {
-    explicit StreamedLinesMaker(const std::string& listingPath)
-        : lines([listingPath] { return OutputFile(listingPath); }) {}
+    explicit StreamedLinesMaker(const std::string&) {}
     TStrings& List() { return lines; }
     TStreamedLines lines;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quarvel {
@@ -71,7 +72,7 @@ TEST_P(ListingSizeTest, MatchesTheFormatWithEitherLineList) {
     EXPECT_EQ(ConvertBytes("in.bin", bytes), expected);
 
     const std::string path = dir.File("in.bin");
-    TStreamedLines streamed([&] { return OutputFile(ListingPath(path)); });
+    TStreamedLines streamed;
     Convert(path, streamed);
     EXPECT_EQ(ReadBytes(path + ".hex"), expected);
 }
@@ -101,6 +102,58 @@ TEST_F(ListingTest, ReportsProgressAtEveryMebibyte) {
     }
 }
 
+// The command line's list hands its lines to the file in pieces of megabytes: a listing
+// several pieces long, with a name that must be converted in every label.
+TEST_F(ListingTest, StreamsAListingLongerThanOnePiece) {
+    const std::string bytes = RandomBytes(1 << 20, 7);
+    const std::string path = dir.File("caf\xC3\xA9.bin");
+    WriteBytes(path, bytes);
+    TStreamedLines streamed;
+    Convert(path, streamed);
+    EXPECT_EQ(ReadBytes(path + ".hex"), ExpectedListing("caf\xE9.bin", bytes));
+}
+
+// Bytes that come in pieces of any size, as from a pipe, give the same listing.
+TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
+    const std::string bytes = RandomBytes(100000, 3);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0, piece = 1; at < bytes.size();
+             at += piece, piece = piece % 37 + 1) {
+            const std::size_t n = std::min(piece, bytes.size() - at);
+            if (::write(fds[1], bytes.data() + at, n) != static_cast<ssize_t>(n))
+                break;
+        }
+        ::close(fds[1]);
+    });
+    const std::string listing = dir.File("pipe.hex");
+    TStreamedLines streamed([&](const std::string&) { return OutputFile(listing); });
+    Convert("/proc/self/fd/" + std::to_string(fds[0]), streamed);
+    writer.join();
+    ::close(fds[0]);
+    EXPECT_EQ(ReadBytes(listing), ExpectedListing(std::to_string(fds[0]), bytes));
+}
+
+TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
+    TempDir dir;
+    const std::string path = dir.File("out.hex");
+    TStreamedLines lines;
+    lines.WillSaveTo(path);
+    lines.Add(";\xC3\xA9_0:");
+    EXPECT_EQ(lines.Get(0), ";\xC3\xA9_0:"); // as added, not in the file's code page
+    lines.Put(0, ";\xC3\xA9_");
+    const std::string longLine(5 << 20, 'x');
+    lines.AddAscii(longLine);
+    lines.Add("end");
+    lines.Put(2, "en");
+    EXPECT_EQ(lines.Get(2), "en");
+    EXPECT_THROW(lines.Get(1), std::out_of_range);
+    EXPECT_THROW(lines.SaveToFile(dir.File("elsewhere.hex")), std::logic_error);
+    lines.SaveToFile(path);
+    EXPECT_EQ(ReadBytes(path), ";\xE9_\r\n" + longLine + "\r\nen\r\n");
+}
+
 TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
     const struct {
         std::string name;
@@ -123,6 +176,10 @@ TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
         EXPECT_EQ(listing.substr(0, first.size()), first) << c.name;
         EXPECT_NE(listing.find("\r\n;" + c.label + "_128:\r\n"), std::string::npos) << c.name;
         EXPECT_TRUE(Exists(dir.File(c.name + ".hex"))) << c.name;
+
+        TStreamedLines streamed; // converts the name its own way: once for all labels
+        Convert(dir.File(c.name), streamed);
+        EXPECT_EQ(ReadBytes(dir.File(c.name + ".hex")), listing) << c.name;
     }
 }
 
@@ -205,7 +262,8 @@ TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
 TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
     const std::string input = dir.File("in.bin");
     WriteBytes(input, "1");
-    TStreamedLines toElsewhere([&] { return OutputFile(dir.File("gone/in.bin.hex")); });
+    TStreamedLines toElsewhere(
+        [&](const std::string&) { return OutputFile(dir.File("gone/in.bin.hex")); });
     const int filesBefore = test::OpenFileCount();
     EXPECT_THROW_MSG(Convert(input, toElsewhere), EFCreateError,
                      "Cannot create file \"" + dir.File("gone/in.bin.hex") +
@@ -240,7 +298,7 @@ TEST_F(ListingTest, KeepsTheEarlierListingWhenTheDiskFills) {
     const int filesBefore = test::OpenFileCount();
 
     for (const bool streamed : {false, true}) {
-        TStreamedLines streamedLines([&] { return OutputFile(ListingPath(input)); });
+        TStreamedLines streamedLines;
         TStrings& target = streamed ? static_cast<TStrings&>(streamedLines) : lines;
         const FileSizeLimit limit(1 << 20);
         EXPECT_THROW_MSG(Convert(input, target), EWriteError, "Stream write error: File too large");

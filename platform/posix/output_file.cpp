@@ -234,8 +234,12 @@ void OutputFile::ForgetTemporary() {
 }
 
 void OutputFile::Flush() {
-    WriteAll(fd_, buffer_.data(), buffer_.size(), -1);
+    WriteOut(buffer_);
     buffer_.clear();
+}
+
+void OutputFile::WriteOut(std::string_view bytes) {
+    WriteAll(fd_, bytes.data(), bytes.size(), -1);
 }
 
 void OutputFile::Commit() {

@@ -20,10 +20,9 @@ void RemoveAndEnd(int signal) {
 void RemoveTemporaryFilesOnSignals() {
     struct sigaction action = {};
     action.sa_handler = RemoveAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigemptyset(&action.sa_mask); // one at a time: no second cleanup interrupts the first
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&action.sa_mask, signal);
-    }
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction previous;
         // A signal ignored by whoever started us (nohup) stays ignored.
