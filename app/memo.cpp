@@ -170,6 +170,7 @@ std::pair<long, long> TMemoLines::LineRange(int i) const {
 void TMemoLines::SaveToFile(const std::string& path) {
     HandOver();
     quarvel::OutputFile out(path);
+    quarvel::WriteListingStart(out);
     std::string_view text = memo_.Bytes();
     for (int i = 0; i < count_; ++i) {
         const std::size_t lineEnd = std::min(text.find('\n'), text.size());

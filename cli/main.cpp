@@ -66,8 +66,9 @@ class Progress {
 public:
     Progress(const std::string& path, bool enabled) : path_(path), enabled_(enabled) {
         std::error_code error;
-        if (enabled && std::filesystem::is_regular_file(path, error))
-            size_ = static_cast<std::int64_t>(std::filesystem::file_size(path, error));
+        const std::filesystem::path file(std::u8string(path.begin(), path.end())); // UTF-8
+        if (enabled && std::filesystem::is_regular_file(file, error))
+            size_ = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
     }
     ~Progress() {
         if (lastShown_ >= 0)
@@ -150,10 +151,10 @@ bool ShowText(const char* text) {
 
 int main(int argc, char** argv) {
     quarvel::RemoveTemporaryFilesOnSignals();
+    quarvel::UseBinaryStandardStreams();
     Options options;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : quarvel::ProgramArguments(argc, argv)) {
         if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0)
             options.files.push_back(arg);
         else if (arg == "--")

@@ -2,6 +2,7 @@
 
 #include "platform/code_page.h"
 #include "platform/input_file.h"
+#include "platform/path.h"
 
 #include <array>
 #include <bit>
@@ -191,6 +192,12 @@ private:
 // ":" itself, so the line is taken apart from its end. Returns the front ";" N "_" that
 // every count label shares, or "" for the listing of an empty file.
 std::string ReadOpeningLabel(ListingReader& in) {
+    // Where listings are written in UTF-8, they start with its byte-order mark.
+    const std::string_view mark = ListingByteOrderMark();
+    if (!mark.empty() && in.Current() == static_cast<unsigned char>(mark[0])) {
+        for (const char c : mark)
+            in.Expect(c, "the byte-order mark");
+    }
     in.Expect(';', "\";\"");
     std::string text = ";";
     while (!in.AtLineEnd()) {
@@ -354,7 +361,7 @@ EListingError::EListingError(std::int64_t line, std::int64_t column, const std::
 
 std::string DecodedPath(const std::string& listingPath) {
     const std::string_view extension = ".hex";
-    const std::size_t nameStart = listingPath.rfind('/') + 1; // 0 when there is no "/"
+    const std::size_t nameStart = FileNameStart(listingPath);
     const std::size_t nameLength = listingPath.size() - nameStart;
     if (nameLength <= extension.size() || !listingPath.ends_with(extension))
         throw Exception("not a listing name: it should end in \".hex\"");

@@ -1,5 +1,6 @@
 #include "engine/line_list.h"
 
+#include "engine/listing_format.h"
 #include "platform/code_page.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@ namespace quarvel {
 
 void TStrings::SaveToFile(const std::string& path) {
     OutputFile out(path);
+    WriteListingStart(out);
     for (int i = 0; i < Count(); ++i)
         WriteListingLine(out, Get(i));
     out.Commit();
@@ -23,6 +25,11 @@ void TStreamedLines::Clear() {
     count_ = 0;
     end_ = last_ = staged_.get();
     lastConverted_ = false;
+}
+
+void TStreamedLines::Open() {
+    out_.emplace(open_(path_));
+    WriteListingStart(*out_);
 }
 
 // Text outside ASCII goes through the code page's conversion, which is slow to start; as
@@ -79,7 +86,7 @@ void TStreamedLines::HandOver(std::size_t room) {
         if (path_.empty())
             throw std::logic_error("lines handed over before their path was told");
         if (!out_)
-            out_.emplace(open_(path_));
+            Open();
         out_->Write({staged_.get(), end_});
         end_ = last_ = staged_.get();
     }
@@ -96,7 +103,7 @@ void TStreamedLines::HandOver(std::size_t room) {
 void TStreamedLines::SaveToFile(const std::string& path) {
     WillSaveTo(path);
     if (!out_)
-        out_.emplace(open_(path_));
+        Open();
     out_->Write({staged_.get(), end_});
     out_->Commit();
 }

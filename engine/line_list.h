@@ -23,7 +23,7 @@ public:
     virtual int Count() const = 0;
     virtual std::string Get(int i) const = 0;
     virtual void Put(int i, std::string_view s) = 0;
-    // Creates or replaces path with every line in Windows-1252 followed by CR LF.
+    // Creates or replaces path with every line in the listing's code page followed by CR LF.
     virtual void SaveToFile(const std::string& path);
 
     // Fast paths a list may take; by default they do what the plain operations do.
@@ -86,6 +86,7 @@ private:
     // a line longer than it), then adds s.
     [[gnu::noinline, gnu::cold]] void AddAfterHandOver(std::string_view s);
     void HandOver(std::size_t room);
+    void Open(); // the output, with the start of a listing file
     void CheckLast(int i) const;
 
     OpenFn open_;

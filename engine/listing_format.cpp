@@ -1,11 +1,12 @@
 #include "engine/listing_format.h"
 
 #include "platform/code_page.h"
+#include "platform/path.h"
 
 namespace quarvel {
 
 std::string ListingName(const std::string& path) {
-    std::string name = path.substr(path.rfind('/') + 1);
+    std::string name = path.substr(FileNameStart(path));
     for (char& c : name) {
         if (static_cast<unsigned char>(c) < 32)
             c = '?';
@@ -24,6 +25,10 @@ std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& n
     const std::uint64_t labelBytes = name.size() + 14;
     return inputBytes / kItemsPerLine * kDataLineBytes +
            (inputBytes / kLabelEvery + 1) * labelBytes + 100;
+}
+
+void WriteListingStart(OutputFile& out) {
+    out.Write(ListingByteOrderMark());
 }
 
 void WriteListingLine(OutputFile& out, std::string_view utf8) {

@@ -13,8 +13,8 @@ namespace quarvel {
 inline constexpr int kItemsPerLine = 16;
 inline constexpr int kLabelEvery = 128;
 
-// The file name written into labels: what follows the path's last "/", with control
-// characters shown as "?" so that a label stays one line.
+// The file name written into labels: what follows the path's last folder separator (see
+// FileNameStart), with control characters shown as "?" so that a label stays one line.
 std::string ListingName(const std::string& path);
 
 // Where the listing of the file at path is saved: the whole path and ".hex".
@@ -27,7 +27,10 @@ std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& n
 // What ends every line of a listing file.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// Writes one line of a listing file: the text in Windows-1252, then the line end.
+// Starts a listing file: the code page's byte-order mark, where it has one.
+void WriteListingStart(OutputFile& out);
+
+// Writes one line of a listing file: the text in the listing's code page, then the line end.
 void WriteListingLine(OutputFile& out, std::string_view utf8);
 
 } // namespace quarvel

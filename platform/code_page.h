@@ -1,4 +1,5 @@
-// The 8-bit code page that listing files are written in: Windows-1252.
+// The 8-bit code page that listing files are written in: the system's ANSI code page on
+// Windows, Windows-1252 elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +24,16 @@ inline bool IsAscii(std::string_view text) {
     return (any & kHighBits) == 0;
 }
 
-// Converts UTF-8 text to Windows-1252. Characters the code page lacks become a close
+// Converts UTF-8 text to the code page. Characters the code page lacks become a close
 // look-alike where one is known and "?" otherwise; bytes that are not UTF-8 become "?".
 std::string ToAnsi(std::string_view utf8);
 
-// The reverse, for reading listings back: every Windows-1252 byte to UTF-8.
+// The reverse, for reading listings back: every byte of the code page to UTF-8.
 std::string FromAnsi(std::string_view ansi);
+
+// What a listing file starts with: the UTF-8 byte-order mark when the code page is UTF-8
+// (code page 65001), nothing for any other.
+std::string_view ByteOrderMark(unsigned codePage);
+std::string_view ListingByteOrderMark(); // for the code page listings are written in
 
 } // namespace quarvel

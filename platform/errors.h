@@ -2,7 +2,6 @@
 // front end (the window's error box, the command line's stderr) reports what().
 #pragma once
 
-#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +12,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A failed operation on an input file; ErrorCode is an errno value.
+// A failed operation on an input file; ErrorCode is the system's code for the failure:
+// an errno value on POSIX, a GetLastError value on Windows.
 class EInOutError : public Exception {
 public:
     explicit EInOutError(int errorCode);
@@ -36,7 +36,7 @@ public:
 // The output file exists and the caller asked not to replace it: `... File exists`.
 class EFileExists : public EFCreateError {
 public:
-    explicit EFileExists(const std::string& path) : EFCreateError(path, EEXIST) {}
+    explicit EFileExists(const std::string& path) : EFCreateError(path, "File exists") {}
 };
 
 // Writing to a created output file failed: "Stream write error: <why>".
@@ -52,17 +52,19 @@ public:
 };
 
 // Reading byte 2^31 or beyond: the byte count of a listing is a signed 32-bit number.
-inline constexpr int kErrTooLarge = EOVERFLOW;
+extern const int kErrTooLarge;
 // Reading when no byte is left.
-inline constexpr int kErrReadBeyondEnd = ENODATA;
+extern const int kErrReadBeyondEnd;
+// Using an input file that is not open.
+extern const int kErrNotOpen;
 // A regular file whose size or modification time changed between opening and its end.
-// The program's own code, above every errno value.
+// The program's own code, above every errno value and every Windows error code.
 inline constexpr int kErrChanged = 0x10000;
 
 // The run time's message for an input error code, with no final period.
 std::string IOErrorMessage(int errorCode);
 
-// The operating system's text for errno, less trailing blanks and periods.
+// The operating system's text for its error code, less trailing blanks and periods.
 std::string OsReason(int errorCode);
 
 } // namespace quarvel

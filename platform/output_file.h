@@ -23,8 +23,9 @@ enum class Existing {
 // (EFCreateError "... It is a symbolic link"), as are a folder (EISDIR) and, for kRefuse,
 // any existing file (EFileExists). An existing file the user may not write (read-only,
 // or another's) is refused with EACCES before anything is written; root, who may write
-// anything, replaces it. These checks are made when the file is constructed, so a job
-// fails before its long work, and kRefuse is checked again at Commit.
+// anything, replaces it (on Windows a read-only file is refused for every user). These
+// checks are made when the file is constructed, so a job fails before its long work, and
+// kRefuse is checked again at Commit.
 //
 // Where the folder refuses new files (EACCES, EPERM) but the target exists, is a regular
 // file and may be written, the whole output is first written to a file with no name in

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quarvel builds, tests, fuzzes (clang and its libFuzzer)
-# and benchmarks with (the last line: the benchmarks' tools); a no-op when all are there.
+# and benchmarks with (the last line: the benchmarks' tools; the one before: the Windows
+# cross-build and Wine); a no-op when all are there.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
   desktop-file-utils file dpkg-dev
+  g++-mingw-w64-x86-64-posix googletest wine64
   xxd time bc strace valgrind
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a plain and a sanitizer tree, and runs every test in both.
+# Installs what is missing, builds a plain and a sanitizer tree, and runs every test in both;
+# then the same for the Windows build, under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,3 +24,6 @@ if command -v clang++ > /dev/null; then
   TMPDIR=$scratch build-fuzz/fuzz/decode_fuzzer -max_total_time=60 -print_final_stats=1 \
     -artifact_prefix="$PWD/build-fuzz/" "$scratch/corpus"
 fi
+
+# The engine and quarvel-cli for Windows, cross-built and tested under Wine.
+scripts/windows-test.sh build-windows

@@ -7,6 +7,7 @@
 #include "tests/test_files.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
@@ -41,6 +42,19 @@ std::vector<std::string> SequenceLines(int n) {
     return test::ListingLines("d.bin", Sequence(n));
 }
 
+#ifdef _WIN32
+// Windows takes ":" for the end of a drive name, and drops trailing blanks and dots.
+bool IsFileName(const std::string& name) {
+    return name.find(':') == std::string::npos && name.back() != ' ' && name.back() != '.';
+}
+constexpr const char* kLabelLikeName = "x_0_128_";
+#else
+bool IsFileName(const std::string& name) {
+    return name != "." && name != "..";
+}
+constexpr const char* kLabelLikeName = "x_0:_128:";
+#endif
+
 // A file name of 1 to 20 characters drawn from ones that stress the labels: "_" and ":"
 // (label punctuation), digits, spaces, dots, and letters outside ASCII, in and out of
 // Windows-1252.
@@ -65,7 +79,7 @@ std::string RandomName(std::mt19937& random) {
         const int length = std::uniform_int_distribution<int>(1, 20)(random);
         for (int i = 0; i < length; ++i)
             name += pieces[random() % pieces.size()];
-    } while (name == "." || name == "..");
+    } while (!IsFileName(name));
     return name;
 }
 
@@ -96,7 +110,7 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
 
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         TempDir dir;
-        const std::string name = i % 10 == 0 ? "x_0:_128:" : RandomName(random);
+        const std::string name = i % 10 == 0 ? kLabelLikeName : RandomName(random);
         const std::string path = dir.File(name);
         const std::string bytes = test::RandomBytes(sizes[i], random());
         WriteBytes(path, bytes);

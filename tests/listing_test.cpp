@@ -7,11 +7,14 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace quarvel {
 namespace {
@@ -113,6 +116,7 @@ TEST_F(ListingTest, StreamsAListingLongerThanOnePiece) {
     EXPECT_EQ(ReadBytes(path + ".hex"), ExpectedListing("caf\xE9.bin", bytes));
 }
 
+#ifndef _WIN32
 // Bytes that come in pieces of any size, as from a pipe, give the same listing.
 TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
     const std::string bytes = RandomBytes(100000, 3);
@@ -134,6 +138,7 @@ TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
     ::close(fds[0]);
     EXPECT_EQ(ReadBytes(listing), ExpectedListing(std::to_string(fds[0]), bytes));
 }
+#endif
 
 TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
     TempDir dir;
@@ -154,6 +159,8 @@ TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
     EXPECT_EQ(ReadBytes(path), ";\xE9_\r\n" + longLine + "\r\nen\r\n");
 }
 
+// POSIX names; Windows has its own cases in windows_test.cpp.
+#ifndef _WIN32
 TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
     const struct {
         std::string name;
@@ -183,6 +190,8 @@ TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
     }
 }
 
+#endif
+
 TEST_F(ListingTest, ConvertsAReadOnlyInput) {
     const std::string path = dir.File("rom");
     WriteBytes(path, "\n\xAB");
@@ -191,6 +200,7 @@ TEST_F(ListingTest, ConvertsAReadOnlyInput) {
     EXPECT_EQ(ReadBytes(dir.File("rom.hex")), ";rom_0:\r\nCDATA\t0x0A,0xAB\r\n");
 }
 
+#ifndef _WIN32
 TEST_F(ListingTest, ConvertsAPathLongerThanTheOldWindowsLimit) {
     std::string folder = dir.Path();
     while (folder.size() < 300) {
@@ -240,6 +250,8 @@ TEST_F(ListingTest, ReportsInputFailures) {
     EXPECT_EQ(dir.Entries(), "file|folder");
 }
 
+#endif
+
 TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
     const std::string path = dir.File("huge.bin");
     if (!test::MakeSparseFile(path, InputFile::kMaxSize + 1))
@@ -251,7 +263,7 @@ TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
 
 TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
     const std::string listing = dir.File("in.bin.hex");
-    ASSERT_EQ(::mkdir(listing.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(listing));
     EXPECT_THROW_MSG(ConvertBytes("in.bin", Sequence(40)), EFCreateError,
                      "Cannot create file \"" + listing + "\". Is a directory");
     EXPECT_EQ(lines.Count(), 4);
@@ -271,6 +283,7 @@ TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
     EXPECT_EQ(test::OpenFileCount(), filesBefore); // the input was closed
 }
 
+#ifndef _WIN32
 // A full disk, played by a file-size limit that root meets too.
 class FileSizeLimit {
 public:
@@ -347,6 +360,7 @@ TEST_F(ListingTest, ReplacesAnEarlierListingOnlyWhereTheUserMayWriteIt) {
         EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
     }
 }
+#endif // _WIN32
 
 } // namespace
 } // namespace quarvel

@@ -11,6 +11,7 @@
 namespace quarvel {
 namespace {
 
+#ifndef _WIN32 // Windows converts the system's way: see windows_test.cpp
 TEST(CodePage, ConvertsUtf8ToWindows1252) {
     const struct {
         std::string utf8;
@@ -28,6 +29,7 @@ TEST(CodePage, ConvertsUtf8ToWindows1252) {
     for (const auto& c : cases)
         EXPECT_EQ(ToAnsi(c.utf8), c.ansi) << c.utf8;
 }
+#endif
 
 // Every character of the code page survives the way to UTF-8 and back.
 TEST(CodePage, RoundTripsEveryDefinedByte) {
@@ -39,6 +41,7 @@ TEST(CodePage, RoundTripsEveryDefinedByte) {
     }
 }
 
+#ifndef _WIN32 // Windows converts the system's way: see windows_test.cpp
 // Bytes with no character in the code page read back as the replacement character U+FFFD,
 // so that a name shown from a listing is always valid UTF-8.
 TEST(CodePage, ShowsUndefinedBytesAsTheReplacementCharacter) {
@@ -47,6 +50,8 @@ TEST(CodePage, ShowsUndefinedBytesAsTheReplacementCharacter) {
             << static_cast<int>(static_cast<unsigned char>(byte));
     }
 }
+
+#endif
 
 class InputFileTest : public ::testing::Test {
 protected:
@@ -71,6 +76,7 @@ TEST_F(InputFileTest, UseWithoutOpeningFails) {
     EXPECT_THROW(f.Close(), EInOutError);
 }
 
+#ifndef _WIN32 // a pipe reopened through /proc
 // A stream announces no size: the limit holds as its bytes arrive.
 TEST_F(InputFileTest, AStreamIsHeldToTheSizeLimitAsItIsRead) {
     // Everything an InputFile limited to 10 bytes reads from a pipe that holds bytes.
@@ -93,6 +99,8 @@ TEST_F(InputFileTest, AStreamIsHeldToTheSizeLimitAsItIsRead) {
     EXPECT_EQ(readPipe("0123456789"), "0123456789");
     EXPECT_THROW_MSG(readPipe("0123456789A"), EInOutError, "File too large: 2 GiB or more");
 }
+
+#endif
 
 } // namespace
 } // namespace quarvel

@@ -6,15 +6,52 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace quarvel::test {
+namespace {
 
+// Paths are UTF-8 on every system; Windows would take a narrow string in its ANSI code page.
+fs::path Native(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+} // namespace
+
+#ifdef _WIN32
+TempDir::TempDir() {
+    std::random_device random;
+    for (;;) {
+        const fs::path path =
+            fs::temp_directory_path() / ("quarvel-test-" + std::to_string(random() % 1000000));
+        if (fs::create_directory(path)) {
+            path_ = Utf8(path);
+            return;
+        }
+    }
+}
+
+int OpenFileCount() {
+    DWORD handles = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+    return static_cast<int>(handles);
+}
+#else
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "quarvel-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
@@ -22,16 +59,25 @@ TempDir::TempDir() {
     path_ = pattern;
 }
 
+int OpenFileCount() {
+    return static_cast<int>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+#endif
+
 TempDir::~TempDir() {
     std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    // Read-only entries, which Windows would not delete, made writable first.
+    fs::permissions(Native(path_), fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::directory_iterator(Native(path_), ignored))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove_all(Native(path_), ignored);
 }
 
 std::string TempDir::Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Native(path_)))
+        names.push_back(Utf8(entry.path().filename()));
     std::sort(names.begin(), names.end());
     std::string joined;
     for (const auto& name : names)
@@ -40,14 +86,14 @@ std::string TempDir::Entries() const {
 }
 
 std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Native(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -55,7 +101,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 bool Exists(const std::string& path) {
     std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
+    return fs::exists(fs::symlink_status(Native(path), ignored));
 }
 
 std::string Sequence(int n) {
@@ -75,14 +121,20 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed) {
 
 bool MakeSparseFile(const std::string& path, std::int64_t size) {
     WriteBytes(path, "");
+    std::error_code error;
+    fs::resize_file(Native(path), static_cast<std::uintmax_t>(size), error);
+#ifndef _WIN32
     struct stat st;
-    if (::truncate(path.c_str(), size) == 0 && ::stat(path.c_str(), &st) == 0 &&
-        st.st_blocks * 512 < size / 2)
+    if (!error && ::stat(path.c_str(), &st) == 0 && st.st_blocks * 512 >= size / 2)
+        error = std::make_error_code(std::errc::no_space_on_device); // written out in full
+#endif
+    if (!error)
         return true;
-    ::unlink(path.c_str());
+    fs::remove(Native(path), error);
     return false;
 }
 
+#ifndef _WIN32
 void ExitWithOutcome(const std::function<void()>& job) {
     try {
         job();
@@ -101,10 +153,6 @@ void RunAsNobodyAndExit(const std::function<void()>& job) {
     }
     ExitWithOutcome(job);
 }
-
-int OpenFileCount() {
-    return static_cast<int>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
+#endif
 
 } // namespace quarvel::test

@@ -41,6 +41,7 @@ bool MakeSparseFile(const std::string& path, std::int64_t size);
 inline constexpr const char* kNoSparseFiles =
     "skipped: the temporary folder cannot hold a sparse file of 2 GiB (set TMPDIR elsewhere)";
 
+#ifndef _WIN32
 // For death tests (EXPECT_EXIT): runs job and ends the process with status 0, or 1 with
 // the failure's message on stderr.
 [[noreturn]] void ExitWithOutcome(const std::function<void()>& job);
@@ -48,7 +49,9 @@ inline constexpr const char* kNoSparseFiles =
 // The same as the user nobody when the tests run as root, so that permissions apply.
 [[noreturn]] void RunAsNobodyAndExit(const std::function<void()>& job);
 
-// Number of file descriptors this process has open.
+#endif
+
+// Number of files this process has open (on Windows: of all its handles).
 int OpenFileCount();
 
 } // namespace quarvel::test

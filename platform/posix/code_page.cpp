@@ -64,4 +64,8 @@ std::string FromAnsi(std::string_view ansi) {
     return Convert("UTF-8", "WINDOWS-1252", ansi, "\xEF\xBF\xBD");
 }
 
+std::string_view ListingByteOrderMark() {
+    return ByteOrderMark(1252);
+}
+
 } // namespace quarvel

@@ -29,22 +29,6 @@ InputFile::~InputFile() {
         ::close(fd_);
 }
 
-bool InputFile::Refill() {
-    if (fd_ < 0)
-        throw EInOutError(EBADF);
-    if (cancel_ && cancel_->load(std::memory_order_relaxed))
-        throw ECancelled();
-    const std::size_t n = waitsForWriter_ ? ReadWaiting() : ReadBlock();
-    pos_ = 0;
-    end_ = n;
-    fetched_ += static_cast<std::int64_t>(n);
-    if (checksChange_ && (n == 0 || fetched_ > openSize_))
-        CheckUnchanged();
-    if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
-        throw EInOutError(kErrTooLarge);
-    return n > 0;
-}
-
 std::size_t InputFile::ReadBlock() {
     ssize_t n;
     do {
@@ -123,16 +107,12 @@ void InputFile::Open(const std::string& path) {
 
 void InputFile::Close() {
     if (fd_ < 0)
-        throw EInOutError(EBADF);
+        throw EInOutError(kErrNotOpen);
     const int fd = fd_;
     fd_ = -1;
     pos_ = end_ = 0;
     if (::close(fd) != 0 && errno != EINTR)
         throw EInOutError(errno);
-}
-
-void InputFile::RaiseReadBeyondEnd() {
-    throw EInOutError(kErrReadBeyondEnd);
 }
 
 } // namespace quarvel

@@ -196,20 +196,6 @@ OutputFile OutputFile::StandardOutput() {
     return out;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), existing_(other.existing_), mode_(other.mode_), fd_(other.fd_),
-      targetFd_(other.targetFd_), tempPath_(std::move(other.tempPath_)), tempSlot_(other.tempSlot_),
-      buffer_(std::move(other.buffer_)) {
-    other.fd_ = -1;
-    other.targetFd_ = -1;
-    other.tempPath_.clear();
-    other.tempSlot_ = -1;
-}
-
-OutputFile::~OutputFile() {
-    Discard();
-}
-
 void OutputFile::Discard() noexcept {
     if (fd_ >= 0 && mode_ != Mode::kStandardOutput)
         ::close(fd_);

@@ -33,6 +33,12 @@ void RemoveTemporaryFilesOnSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+void UseBinaryStandardStreams() {} // POSIX streams never change bytes
+
 bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }

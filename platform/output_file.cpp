@@ -1,0 +1,20 @@
+// The part of OutputFile that is the same on every system.
+#include "platform/output_file.h"
+
+namespace quarvel {
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), existing_(other.existing_), mode_(other.mode_), fd_(other.fd_),
+      targetFd_(other.targetFd_), tempPath_(std::move(other.tempPath_)), tempSlot_(other.tempSlot_),
+      buffer_(std::move(other.buffer_)) {
+    other.fd_ = -1;
+    other.targetFd_ = -1;
+    other.tempPath_.clear();
+    other.tempSlot_ = -1;
+}
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+} // namespace quarvel

@@ -1,0 +1,13 @@
+// How this system writes paths.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quarvel {
+
+// Where the file name starts in path: just after its last folder separator ("/" on POSIX;
+// "\", "/" or the ":" of a drive on Windows), 0 when it has none.
+std::size_t FileNameStart(std::string_view path);
+
+} // namespace quarvel

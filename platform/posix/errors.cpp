@@ -1,0 +1,67 @@
+// Messages for errno values.
+#include "platform/errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quarvel {
+
+const int kErrTooLarge = EOVERFLOW;
+const int kErrNotOpen = EBADF;
+const int kErrReadBeyondEnd = ENODATA;
+
+std::string IOErrorMessage(int errorCode) {
+    switch (errorCode) {
+    case ENOENT:
+        return "File not found";
+    case ENOTDIR:
+        return "Path not found";
+    case EACCES:
+    case EPERM:
+        return "File access denied";
+    case EISDIR:
+        return "Is a directory";
+    case ENODATA: // kErrReadBeyondEnd
+        return "Read beyond end of file";
+    case ENOSPC:
+        return "Disk full";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case ENAMETOOLONG:
+        return "File name too long";
+    case EOVERFLOW: // kErrTooLarge
+        return "File too large: 2 GiB or more";
+    case EBADF:
+        return "File not open";
+    case kErrChanged:
+        return "File changed while it was read";
+    case ELOOP:
+        return "Symbolic link loop, or too many symbolic links";
+    case ENXIO:
+        return "Not a file that can be read: a socket, or a device that is not there";
+    case EIO:
+        return "Read error on the device";
+    case ETXTBSY:
+        return "File busy";
+    case EROFS:
+        return "Read-only file system";
+    case EDQUOT:
+        return "Disk quota exceeded";
+    case EFBIG:
+        return "File too large for this system";
+    case ENODEV:
+        return "No such device";
+    default:
+        return "I/O error " + std::to_string(errorCode);
+    }
+}
+
+std::string OsReason(int errorCode) {
+    std::string reason = std::strerror(errorCode);
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+
+} // namespace quarvel

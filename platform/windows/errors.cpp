@@ -1,0 +1,109 @@
+// Messages for GetLastError codes: the same words as on POSIX where the meaning is the same.
+#include "platform/errors.h"
+
+#include "platform/windows/errors.h"
+#include "platform/windows/wide.h"
+
+namespace quarvel {
+
+const int kErrTooLarge = ERROR_FILE_TOO_LARGE;
+const int kErrNotOpen = ERROR_INVALID_HANDLE;
+const int kErrReadBeyondEnd = ERROR_HANDLE_EOF;
+
+std::string IOErrorMessage(int errorCode) {
+    switch (errorCode) {
+    case ERROR_FILE_NOT_FOUND:
+        return "File not found";
+    case ERROR_PATH_NOT_FOUND:
+        return "Path not found";
+    case ERROR_ACCESS_DENIED:
+        return "File access denied";
+    case kErrIsDirectory:
+        return "Is a directory";
+    case ERROR_HANDLE_EOF: // kErrReadBeyondEnd
+        return "Read beyond end of file";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "Disk full";
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "Too many open files";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "File name too long";
+    case ERROR_FILE_TOO_LARGE: // kErrTooLarge
+        return "File too large: 2 GiB or more";
+    case ERROR_INVALID_HANDLE:
+        return "File not open";
+    case ERROR_INVALID_NAME:
+    case ERROR_NO_UNICODE_TRANSLATION:
+        return "Invalid file name";
+    case kErrChanged:
+        return "File changed while it was read";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "Symbolic link loop, or too many symbolic links";
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_SECTOR_NOT_FOUND:
+        return "Read error on the device";
+    case ERROR_WRITE_PROTECT:
+        return "Read-only file system";
+    case ERROR_NOT_READY:
+        return "No such device";
+    case ERROR_SHARING_VIOLATION:
+        return "File in use by another program";
+    case ERROR_LOCK_VIOLATION:
+        return "File locked by another program";
+    default:
+        return "I/O error " + std::to_string(errorCode);
+    }
+}
+
+namespace {
+
+// What POSIX says for the codes whose meaning it shares.
+const char* PosixText(int errorCode) {
+    switch (errorCode) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+        return "Permission denied";
+    case kErrIsDirectory:
+        return "Is a directory";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "No space left on device";
+    case ERROR_FILE_TOO_LARGE:
+        return "File too large";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "File name too long";
+    case ERROR_WRITE_PROTECT:
+        return "Read-only file system";
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "Too many open files";
+    default:
+        return nullptr;
+    }
+}
+
+std::string SystemText(int errorCode) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = n > 0 ? FromWide({text, n}) : "Error " + std::to_string(errorCode);
+    ::LocalFree(text);
+    return reason;
+}
+
+} // namespace
+
+std::string OsReason(int errorCode) {
+    const char* posix = PosixText(errorCode);
+    std::string reason = posix ? posix : SystemText(errorCode);
+    while (!reason.empty() &&
+           std::string_view(" .\r\n").find(reason.back()) != std::string_view::npos)
+        reason.pop_back();
+    return reason;
+}
+
+} // namespace quarvel

@@ -1,0 +1,52 @@
+#include "platform/process.h"
+
+#include "platform/windows/temporary_names.h"
+#include "platform/windows/wide.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+namespace quarvel {
+namespace {
+
+// Ctrl+C, Ctrl+Break and closing the console end the process; first the temporary
+// files go. FALSE lets the next handler, the system's, end it with the usual status.
+BOOL WINAPI RemoveAndEnd(DWORD) {
+    windows::RemoveTemporaryNames();
+    return FALSE;
+}
+
+} // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide)
+        return {argv + (argc > 0 ? 1 : 0), argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(FromWide(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+void UseBinaryStandardStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+void RemoveTemporaryFilesOnSignals() {
+    ::SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
+}
+
+// A console, not merely a character device such as NUL.
+bool StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+} // namespace quarvel
