@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         else if (arg == "--help")
             return ShowText(kHelp) ? 0 : 1;
         else if (arg == "--version")
-            return ShowText("quarvel-cli 1.0.0.0\n") ? 0 : 1;
+            return ShowText("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
         else
             return UsageError("unknown option '" + arg + "'");
     }

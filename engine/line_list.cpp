@@ -98,11 +98,13 @@ void TStreamedLines::HandOver(std::size_t room) {
     }
 }
 
+// Writes what is staged without emptying the stage, so that the last line stays readable
+// after the save, as in any other list.
 void TStreamedLines::SaveToFile(const std::string& path) {
     WillSaveTo(path);
-    HandOver(0);
     if (!out_)
         Open();
+    out_->Write({staged_.get(), end_});
     out_->Commit();
 }
 

@@ -3,5 +3,11 @@
 set -euo pipefail
 dir=$1
 shift
-cmake -S "$(dirname "$0")/.." -B "$dir" "$@" >/dev/null
+# Configure quietly, but show everything it said when it fails or warns.
+status=0
+log=$(cmake -S "$(dirname "$0")/.." -B "$dir" "$@" 2>&1) || status=$?
+if [ "$status" -ne 0 ] || grep -q 'Warning' <<<"$log"; then
+  printf '%s\n' "$log" >&2
+fi
+[ "$status" -eq 0 ] || exit "$status"
 cmake --build "$dir" -j2

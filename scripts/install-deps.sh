@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
+  desktop-file-utils file dpkg-dev
   g++-mingw-w64-x86-64-posix googletest wine64
   xxd time bc strace valgrind xclip x11-apps netpbm
 )

@@ -5,7 +5,12 @@ set -u
 cli=$(realpath "$1")
 source "$(dirname "$0")/check.sh"
 
-head -c 300 /dev/urandom > orig.bin
+# 300 pseudo-random bytes from a fixed seed, printed; QUARVEL_TEST_SEED picks another.
+seed=${QUARVEL_TEST_SEED:-20261215}
+echo "QUARVEL_TEST_SEED=$seed"
+awk -v seed="$seed" 'BEGIN { srand(seed); for (i = 0; i < 300; i++) printf "%02x", int(rand() * 256) }' |
+  xxd -r -p > orig.bin
+check "300 bytes to decode" 300 "$(stat -c %s orig.bin)"
 cp orig.bin data.bin
 "$cli" data.bin && rm data.bin
 printf ';x_0:\r\nCDATA\t0x4g\r\n' > bad.hex

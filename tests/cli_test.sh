@@ -2,7 +2,7 @@
 # Runs quarvel-cli on small fixture files and checks whole outputs and exit statuses.
 # Usage: cli_test.sh PATH-TO-quarvel-cli
 set -u
-cli=$1
+cli=$(realpath "$1")
 source "$(dirname "$0")/check.sh"
 
 printf 'A' > one.bin
@@ -23,6 +23,29 @@ check "nothing written for the missing file" "" "$(ls missing.bin.hex 2>/dev/nul
 check "exit status of --stdout" 0 $?
 check "--stdout output" "$one_listing." "$(cat out.txt; echo .)"
 check "quiet stderr" "" "$(cat err.txt)"
+
+# POSIX's own: the umask, FIFOs, terminals (QUARVEL_WINDOWS is set for a Windows build).
+if [ -z "${QUARVEL_WINDOWS:-}" ]; then
+  # A new listing's permissions are what the umask leaves of read and write for everyone.
+  for modes in "022 644" "027 640" "077 600"; do
+    rm -f one.bin.hex
+    (umask "${modes% *}" && "$cli" one.bin)
+    check "new listing under umask ${modes% *}" "${modes#* }" "$(stat -c %a one.bin.hex)"
+  done
+
+  # A stream whose first byte comes late is read waiting for it, not taken as empty or
+  # refused as not ready; the label is the number of its descriptor.
+  "$cli" --stdout <(sleep 0.3; printf A) > out.txt 2> err.txt
+  check "late stream" $';N_0:\r\nCDATA\t0x41\r\n.' "$(sed 's/^;[0-9]*_/;N_/' out.txt; echo .)"
+  check "late stream: no error" "" "$(cat err.txt)"
+
+  # On a terminal, a conversion running for over a second shows how far it got (MiB read of a
+  # stream), and clears that line when done.
+  script -qec "bash -c '\"$cli\" --stdout <(sleep 1.2; head -c 2097152 /dev/zero) > /dev/null'" \
+    /dev/null > tty.txt
+  check "progress on a terminal" \
+    $'\rquarvel-cli: IN: 1 MiB\rquarvel-cli: IN: 2 MiB\r\e[K' "$(sed 's#/dev/fd/[0-9]*#IN#g' tty.txt)"
+fi
 
 # "--" ends the options.
 "$cli" -- -dash.bin

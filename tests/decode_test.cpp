@@ -2,6 +2,8 @@
 #include "engine/listing.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "tests/expected_listing.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 namespace quarvel {
 namespace {
 
+using test::Joined;
 using test::ReadBytes;
 using test::Sequence;
 using test::TempDir;
@@ -34,35 +37,9 @@ protected:
     TempDir dir;
 };
 
-// n items for the byte values first, first + 1..., joined by commas.
-std::string Items(int first, int n) {
-    std::string text;
-    for (int value = first; value < first + n; ++value) {
-        char item[8];
-        std::snprintf(item, sizeof item, "0x%02X", value & 0xFF);
-        text += (text.empty() ? "" : ",") + std::string(item);
-    }
-    return text;
-}
-
 // The listing Convert writes for bytes 0, 1, 2... n-1 of a file named d.bin, as lines.
 std::vector<std::string> SequenceLines(int n) {
-    std::vector<std::string> lines{";d.bin_0:"};
-    for (int start = 0; start < n; start += 16) {
-        const int count = std::min(16, n - start);
-        if ((start + count) % 128 == 0)
-            lines.push_back(";d.bin_" + std::to_string(start + count) + ":");
-        const bool last = start + count == n;
-        lines.push_back((start == 0 ? "CDATA\t" : "\t") + Items(start, count) + (last ? "" : ",_"));
-    }
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
-    std::string text;
-    for (const auto& line : lines)
-        text += line + lineEnd;
-    return text;
+    return test::ListingLines("d.bin", Sequence(n));
 }
 
 #ifdef _WIN32
@@ -106,17 +83,19 @@ std::string RandomName(std::mt19937& random) {
     return name;
 }
 
+// The same cases on every run unless QUARVEL_DECODE_SEED asks for others.
 std::uint32_t PropertySeed() {
-    if (const char* fixed = std::getenv("QUARVEL_DECODE_SEED"))
-        return static_cast<std::uint32_t>(std::strtoul(fixed, nullptr, 10));
-    return std::random_device{}();
+    if (const char* chosen = std::getenv("QUARVEL_DECODE_SEED"))
+        return static_cast<std::uint32_t>(std::strtoul(chosen, nullptr, 10));
+    return 20261215;
 }
 
 // Encode then decode gives back the bytes, for random files of random sizes and names,
-// through both kinds of line list the program saves from. A failure names the seed; set
-// QUARVEL_DECODE_SEED to it to run the same cases again.
+// through both kinds of line list the program saves from. The seed is printed; set
+// QUARVEL_DECODE_SEED to another to try other cases, or to a failing one to run it again.
 TEST(DecodeRoundTrip, GivesBackEveryFile) {
     const std::uint32_t seed = PropertySeed();
+    std::printf("QUARVEL_DECODE_SEED=%u\n", seed);
     SCOPED_TRACE("QUARVEL_DECODE_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
 
@@ -154,9 +133,7 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
 TEST_F(DecodeTest, AcceptsOtherLineEnds) {
     const std::vector<int> sizes = {0, 1, 16, 128, 300};
     for (const int size : sizes) {
-        std::vector<std::string> lines = SequenceLines(size);
-        if (size == 0)
-            lines = {";d.bin_"};
+        const std::vector<std::string> lines = SequenceLines(size);
         const std::string crlf = Joined(lines);
         const std::string lf = Joined(lines, "\n");
         std::string mixed;
@@ -198,17 +175,30 @@ TEST_F(DecodeTest, MalformedListingLeavesAnEarlierOutputIntact) {
     EXPECT_EQ(ReadBytes(Output()), "earlier");
 }
 
-// Listings of inputs past about 380 MiB pass 2 GiB themselves: the reader must take them.
-TEST_F(DecodeTest, ReadsListingsOfTwoGibibytesAndMore) {
+// Listings of inputs past about 380 MiB pass 2 GiB themselves: the reader must open them.
+// (Of sparse zeros, it then stops at the first byte.)
+TEST_F(DecodeTest, OpensListingsOfTwoGibibytesAndMore) {
     const std::string listing = dir.File("big.hex");
-    WriteBytes(listing, "");
-    std::filesystem::resize_file(listing, InputFile::kMaxSize + 1); // sparse zeros
-    try {
-        DecodeFile(listing);
-        ADD_FAILURE() << "decoded";
-    } catch (const EListingError& e) {
-        EXPECT_EQ(e.Line, 1);
-        EXPECT_EQ(e.Column, 1);
+    if (!test::MakeSparseFile(listing, InputFile::kMaxSize + 1))
+        GTEST_SKIP() << test::kNoSparseFiles;
+    EXPECT_THROW_MSG(DecodeFile(listing), EListingError, "line 1, column 1: expected \";\"");
+}
+
+// A front end is told how many listing bytes have been read, about every mebibyte: after
+// the first data line (and its label) that reaches each whole mebibyte.
+TEST_F(DecodeTest, ReportsProgressAtEveryMebibyte) {
+    const std::string listing = test::ExpectedListing("d.bin", test::RandomBytes(400'000));
+    ASSERT_GT(listing.size(), 2u * 1048576);
+    ASSERT_LT(listing.size(), 3u * 1048576);
+    WriteBytes(dir.File("in.hex"), listing);
+    std::vector<std::int64_t> reports;
+    Decode(dir.File("in.hex"), [&] { return OutputFile(Output()); },
+           {.progress = [&](std::int64_t read) { reports.push_back(read); }});
+    ASSERT_EQ(reports.size(), 2u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const std::int64_t mark = (i + 1) * 1048576;
+        EXPECT_GE(reports[i], mark);
+        EXPECT_LT(reports[i], mark + 100); // a label and a data line past it at most
     }
 }
 
@@ -216,7 +206,7 @@ TEST_F(DecodeTest, ReadsListingsOfTwoGibibytesAndMore) {
 // and no output is left behind.
 TEST_F(DecodeTest, RefusesMalformedListings) {
     const std::string head = ";d.bin_0:\r\n";
-    const std::string full = "CDATA\t" + Items(0, 16); // a first data line, less ",_"
+    const std::string full = SequenceLines(16)[1]; // a first data line, less ",_"
     // 128 bytes of listing: label 128 on line 9, bytes 112 to 127 on line 10.
     auto with128 = [](int lineIndex, const std::string& text) {
         std::vector<std::string> lines = SequenceLines(128);
@@ -276,15 +266,13 @@ TEST_F(DecodeTest, RefusesMalformedListings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listing.substr(0, 200));
-        try {
-            DecodeText(c.listing);
-            ADD_FAILURE() << "accepted";
-        } catch (const EListingError& e) {
-            EXPECT_EQ(e.Line, c.line);
-            EXPECT_EQ(e.Column, c.column);
-            EXPECT_EQ(std::string(e.what()), "line " + std::to_string(c.line) + ", column " +
-                                                 std::to_string(c.column) + ": expected " +
-                                                 c.expected);
+        const auto e = test::ThrownBy<EListingError>([&] { DecodeText(c.listing); }, "decoding");
+        if (e) {
+            EXPECT_EQ(e->Line, c.line);
+            EXPECT_EQ(e->Column, c.column);
+            EXPECT_EQ(std::string(e->what()), "line " + std::to_string(c.line) + ", column " +
+                                                  std::to_string(c.column) + ": expected " +
+                                                  c.expected);
         }
         EXPECT_EQ(dir.Entries(), "in.hex");
     }

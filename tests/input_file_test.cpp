@@ -4,6 +4,7 @@
 #include "engine/listing.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
 #include <chrono>
@@ -156,7 +157,8 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
                 if (!std::exchange(changed, true))
                     c.change(input);
             }};
-            try {
+            SCOPED_TRACE(c.name);
+            auto convertOrDecode = [&] {
                 if (decode) {
                     Decode(
                         input, [&] { return OutputFile(target); }, job);
@@ -164,10 +166,8 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
                     TStringList lines;
                     Convert(input, lines, job);
                 }
-                ADD_FAILURE() << c.name << ": saved";
-            } catch (const EInOutError& e) {
-                EXPECT_STREQ(e.what(), "File changed while it was read") << c.name;
-            }
+            };
+            EXPECT_THROW_MSG(convertOrDecode(), EInOutError, "File changed while it was read");
             EXPECT_EQ(ReadBytes(target), "earlier") << c.name;
             EXPECT_EQ(dir.Entries(), "in|in.hex") << c.name;
         }
@@ -210,13 +210,9 @@ TEST(InputErrorTest, EveryErrorUsersMeetHasAMessageOfItsOwn) {
         {"/proc/self/mem", "Read error on the device"}, // unmapped at offset 0
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         TStringList lines;
-        try {
-            Convert(c.path, lines);
-            ADD_FAILURE() << c.path << ": converted";
-        } catch (const EInOutError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.path;
-        }
+        EXPECT_THROW_MSG(Convert(c.path, lines), EInOutError, c.message);
     }
     ::close(sock);
 

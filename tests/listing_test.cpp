@@ -1,6 +1,8 @@
 #include "engine/listing.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "tests/expected_listing.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
 #include <csignal>
@@ -18,33 +20,12 @@ namespace quarvel {
 namespace {
 
 using test::Exists;
+using test::ExpectedListing;
 using test::RandomBytes;
 using test::ReadBytes;
 using test::Sequence;
 using test::TempDir;
 using test::WriteBytes;
-
-// The listing format written out plainly, one data line per run of 16 bytes.
-std::string ExpectedListing(const std::string& name, const std::string& bytes) {
-    std::vector<std::string> lines{";" + name + "_0:"};
-    for (std::size_t start = 0; start < bytes.size(); start += 16) {
-        const std::size_t end = std::min(start + 16, bytes.size());
-        if (end % 128 == 0)
-            lines.push_back(";" + name + "_" + std::to_string(end) + ":");
-        std::string line = start == 0 ? "CDATA\t" : "\t";
-        for (std::size_t i = start; i < end; ++i) {
-            char item[8];
-            std::snprintf(item, sizeof item, "0x%02X,", static_cast<unsigned char>(bytes[i]));
-            line += item;
-        }
-        lines.push_back(line + "_");
-    }
-    lines.back().resize(lines.back().size() - 2);
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 class ListingTest : public ::testing::Test {
 protected:
@@ -103,6 +84,26 @@ constexpr std::size_t kBlock = InputFile::kBlockSize;
 INSTANTIATE_TEST_SUITE_P(Sizes, ListingSizeTest,
                          ::testing::Values(0, 1, 15, 16, 17, 127, 128, 129, 255, 256, 257,
                                            kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 17));
+
+// A front end is told how far the input has been read, at every whole mebibyte.
+TEST_F(ListingTest, ReportsProgressAtEveryMebibyte) {
+    const struct {
+        std::size_t size;
+        std::vector<std::int64_t> reports;
+    } cases[] = {
+        {0, {}},
+        {1048575, {}},
+        {1048576, {1048576}},
+        {2 * 1048576 + 17, {1048576, 2097152}},
+    };
+    const std::string path = dir.File("in.bin");
+    for (const auto& c : cases) {
+        WriteBytes(path, std::string(c.size, 'p'));
+        std::vector<std::int64_t> reports;
+        Convert(path, lines, {.progress = [&](std::int64_t read) { reports.push_back(read); }});
+        EXPECT_EQ(reports, c.reports) << c.size << " bytes";
+    }
+}
 
 // The command line's list hands its lines to the file in pieces of megabytes: a listing
 // several pieces long, with a name that must be converted in every label.
@@ -238,12 +239,10 @@ TEST_F(ListingTest, ReportsInputFailures) {
     };
     for (const auto& c : cases) {
         lines.Add("from an earlier conversion");
-        try {
-            Convert(c.path, lines);
-            ADD_FAILURE() << c.path << " converted";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode, c.code);
-            EXPECT_STREQ(e.what(), c.message);
+        const auto e = test::ThrownBy<EInOutError>([&] { Convert(c.path, lines); }, c.message);
+        if (e) {
+            EXPECT_EQ(e->ErrorCode, c.code);
+            EXPECT_STREQ(e->what(), c.message);
         }
         EXPECT_EQ(lines.Count(), 0) << c.message;
         EXPECT_FALSE(Exists(c.path + ".hex")) << c.message;
@@ -255,14 +254,9 @@ TEST_F(ListingTest, ReportsInputFailures) {
 
 TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
     const std::string path = dir.File("huge.bin");
-    WriteBytes(path, "");
-    std::filesystem::resize_file(path, InputFile::kMaxSize + 1); // sparse: costs no disk
-    try {
-        Convert(path, lines);
-        ADD_FAILURE() << "converted";
-    } catch (const EInOutError& e) {
-        EXPECT_STREQ(e.what(), "File too large: 2 GiB or more");
-    }
+    if (!test::MakeSparseFile(path, InputFile::kMaxSize + 1))
+        GTEST_SKIP() << test::kNoSparseFiles;
+    EXPECT_THROW_MSG(Convert(path, lines), EInOutError, "File too large: 2 GiB or more");
     EXPECT_EQ(lines.Count(), 0);
     EXPECT_EQ(dir.Entries(), "huge.bin");
 }
@@ -270,12 +264,8 @@ TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
 TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
     const std::string listing = dir.File("in.bin.hex");
     ASSERT_TRUE(std::filesystem::create_directory(listing));
-    try {
-        ConvertBytes("in.bin", Sequence(40));
-        ADD_FAILURE() << "saved";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.what(), "Cannot create file \"" + listing + "\". Is a directory");
-    }
+    EXPECT_THROW_MSG(ConvertBytes("in.bin", Sequence(40)), EFCreateError,
+                     "Cannot create file \"" + listing + "\". Is a directory");
     EXPECT_EQ(lines.Count(), 4);
     EXPECT_EQ(lines.Get(3), "\t0x20,0x21,0x22,0x23,0x24,0x25,0x26,0x27");
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
@@ -287,13 +277,9 @@ TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
     TStreamedLines toElsewhere(
         [&](const std::string&) { return OutputFile(dir.File("gone/in.bin.hex")); });
     const int filesBefore = test::OpenFileCount();
-    try {
-        Convert(input, toElsewhere);
-        ADD_FAILURE() << "saved";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.what(), "Cannot create file \"" + dir.File("gone/in.bin.hex") +
-                                "\". No such file or directory");
-    }
+    EXPECT_THROW_MSG(Convert(input, toElsewhere), EFCreateError,
+                     "Cannot create file \"" + dir.File("gone/in.bin.hex") +
+                         "\". No such file or directory");
     EXPECT_EQ(test::OpenFileCount(), filesBefore); // the input was closed
 }
 
@@ -328,63 +314,51 @@ TEST_F(ListingTest, KeepsTheEarlierListingWhenTheDiskFills) {
         TStreamedLines streamedLines;
         TStrings& target = streamed ? static_cast<TStrings&>(streamedLines) : lines;
         const FileSizeLimit limit(1 << 20);
-        try {
-            Convert(input, target);
-            ADD_FAILURE() << "saved";
-        } catch (const EWriteError& e) {
-            EXPECT_STREQ(e.what(), "Stream write error: File too large");
-        }
+        EXPECT_THROW_MSG(Convert(input, target), EWriteError, "Stream write error: File too large");
     }
     EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), "earlier listing");
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
     EXPECT_EQ(test::OpenFileCount(), filesBefore);
 }
 
-// Permission checks need an ordinary user: the test drops root in a child process.
-void RunAsNobody() {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-        std::_Exit(3);
-}
-
-void ConvertAndExit(const std::string& path) {
-    RunAsNobody();
-    try {
-        TStringList list;
-        Convert(path, list);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::_Exit(1);
-    }
-    std::_Exit(0);
-}
-
-TEST_F(ListingTest, DoesNotReplaceAListingTheUserMayNotWrite) {
+// An earlier listing as an ordinary user meets it: one they may not write is kept whatever
+// the folder allows; one they may write is replaced in place where the folder refuses the
+// temporary file.
+TEST_F(ListingTest, ReplacesAnEarlierListingOnlyWhereTheUserMayWriteIt) {
+    const struct {
+        const char* what;
+        mode_t listingMode;
+        bool folderIsTheUsers;
+        int exitCode;
+        const char* error;   // on stderr
+        std::string listing; // afterwards
+    } cases[] = {
+        {"listing read-only", 0444, true, 1,
+         "Cannot create file \".*in.bin.hex\". Permission denied", "earlier listing"},
+        {"folder refuses new files", 0666, false, 0, "", ";in.bin_0:\r\nCDATA\t0x31\r\n"},
+    };
     const std::string input = dir.File("in.bin");
-    WriteBytes(input, "1");
-    WriteBytes(input + ".hex", "protected");
-    ::chmod(input.c_str(), 0644);
-    ::chmod((input + ".hex").c_str(), 0444);
-    ::chmod(dir.Path().c_str(), 0777);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(dir.Path().c_str(), 65534, 65534), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(input, "1");
+        WriteBytes(input + ".hex", "earlier listing");
+        ::chmod(input.c_str(), 0644);
+        ::chmod((input + ".hex").c_str(), c.listingMode);
+        ::chmod(dir.Path().c_str(), c.folderIsTheUsers ? 0777 : 0755);
+        if (::geteuid() != 0 && !c.folderIsTheUsers)
+            GTEST_SKIP() << "needs root to own the folder as someone else";
+        const uid_t owner = c.folderIsTheUsers ? 65534 : 0;
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(dir.Path().c_str(), owner, owner), 0);
+        }
+        EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
+                        TStringList list;
+                        Convert(input, list);
+                    }),
+                    ::testing::ExitedWithCode(c.exitCode), c.error);
+        EXPECT_EQ(ReadBytes(input + ".hex"), c.listing);
+        EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
     }
-    EXPECT_EXIT(ConvertAndExit(input), ::testing::ExitedWithCode(1),
-                "Cannot create file \".*in.bin.hex\". Permission denied");
-    EXPECT_EQ(ReadBytes(input + ".hex"), "protected");
-    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
-}
-
-TEST_F(ListingTest, WritesInPlaceWhereTheFolderRefusesNewFiles) {
-    const std::string input = dir.File("in.bin");
-    WriteBytes(input, "1");
-    WriteBytes(input + ".hex", "earlier listing");
-    ::chmod(input.c_str(), 0644);
-    ::chmod((input + ".hex").c_str(), 0666);
-    ::chmod(dir.Path().c_str(), 0755);
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to own the folder as someone else";
-    EXPECT_EXIT(ConvertAndExit(input), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadBytes(input + ".hex"), ";in.bin_0:\r\nCDATA\t0x31\r\n");
 }
 #endif // _WIN32
 

@@ -1,10 +1,12 @@
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quarvel {
 namespace {
@@ -39,6 +41,18 @@ TEST(CodePage, RoundTripsEveryDefinedByte) {
     }
 }
 
+#ifndef _WIN32 // Windows converts the system's way: see windows_test.cpp
+// Bytes with no character in the code page read back as the replacement character U+FFFD,
+// so that a name shown from a listing is always valid UTF-8.
+TEST(CodePage, ShowsUndefinedBytesAsTheReplacementCharacter) {
+    for (const char byte : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
+        EXPECT_EQ(FromAnsi(std::string("a") + byte + "\xE9"), "a\xEF\xBF\xBD\xC3\xA9")
+            << static_cast<int>(static_cast<unsigned char>(byte));
+    }
+}
+
+#endif
+
 class InputFileTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -53,12 +67,7 @@ TEST_F(InputFileTest, ReadingPastTheEndFails) {
     f.ReadByte(b);
     EXPECT_EQ(b, 'b');
     EXPECT_TRUE(f.AtEnd());
-    EXPECT_THROW(
-        try { f.ReadByte(b); } catch (const EInOutError& e) {
-            EXPECT_STREQ(e.what(), "Read beyond end of file");
-            throw;
-        },
-        EInOutError);
+    EXPECT_THROW_MSG(f.ReadByte(b), EInOutError, "Read beyond end of file");
 }
 
 TEST_F(InputFileTest, UseWithoutOpeningFails) {
@@ -66,6 +75,32 @@ TEST_F(InputFileTest, UseWithoutOpeningFails) {
     EXPECT_THROW(f.ReadByte(b), EInOutError);
     EXPECT_THROW(f.Close(), EInOutError);
 }
+
+#ifndef _WIN32 // a pipe reopened through /proc
+// A stream announces no size: the limit holds as its bytes arrive.
+TEST_F(InputFileTest, AStreamIsHeldToTheSizeLimitAsItIsRead) {
+    // Everything an InputFile limited to 10 bytes reads from a pipe that holds bytes.
+    auto readPipe = [](const std::string& bytes) {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::write(ends[1], bytes.data(), bytes.size()) < 0)
+            throw std::runtime_error("pipe failed");
+        ::close(ends[1]);
+        InputFile limited(10);
+        limited.Open("/proc/self/fd/" + std::to_string(ends[0]));
+        ::close(ends[0]);
+        std::string read;
+        std::uint8_t byte;
+        while (!limited.AtEnd()) {
+            limited.ReadByte(byte);
+            read += static_cast<char>(byte);
+        }
+        return read;
+    };
+    EXPECT_EQ(readPipe("0123456789"), "0123456789");
+    EXPECT_THROW_MSG(readPipe("0123456789A"), EInOutError, "File too large: 2 GiB or more");
+}
+
+#endif
 
 } // namespace
 } // namespace quarvel

@@ -6,13 +6,13 @@
 #include "platform/output_file.h"
 #include "platform/posix/temporary_names.h"
 #include "platform/process.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,12 +65,9 @@ TEST_P(SafeSaveTest, RefusesTargetsItMustNotWriteThrough) {
         WriteBytes(victim, "private");
         c.plant();
         const std::string before = dir.Entries();
-        try {
-            Save(target, "new bytes", c.existing);
-            ADD_FAILURE() << c.name << ": saved";
-        } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.what(), "Cannot create file \"" + target + "\". " + c.message) << c.name;
-        }
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW_MSG(Save(target, "new bytes", c.existing), EFCreateError,
+                         "Cannot create file \"" + target + "\". " + c.message);
         EXPECT_EQ(ReadBytes(victim), "private") << c.name;
         EXPECT_EQ(dir.Entries(), before) << c.name;
         std::filesystem::remove_all(target);
@@ -151,15 +148,11 @@ void SaveOverSizeLimit(const std::string& target) {
     RemoveTemporaryFilesOnSignals();
     rlimit limit = {.rlim_cur = 1 << 20, .rlim_max = RLIM_INFINITY};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    try {
+    test::ExitWithOutcome([&] {
         OutputFile out(target);
         out.Write(std::string(3 << 20, 'x'));
         out.Commit();
-    } catch (const EWriteError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::_Exit(1);
-    }
-    std::_Exit(0);
+    });
 }
 
 TEST_P(SafeSaveTest, AFileSizeLimitIsAWriteError) {
@@ -196,20 +189,6 @@ protected:
     TempDir dir;
 };
 
-// Runs job as nobody; the child exits 0, or 1 with the failure's text on stderr.
-void AsNobody(const std::function<void()>& job) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-        std::_Exit(3);
-    ::prctl(PR_SET_DUMPABLE, 1); // as a process the user started, whose /proc/self is his
-    try {
-        job();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::_Exit(1);
-    }
-    std::_Exit(0);
-}
-
 void ConvertFile(const std::string& path) {
     TStringList lines;
     Convert(path, lines);
@@ -222,8 +201,8 @@ void DecodeFile(const std::string& listing) {
 TEST_F(FolderRefusesTest, WritesInPlaceOnlyWhatIsKnownGood) {
     Writable("good", "earlier bytes, longer than the new");
     Writable("good.hex", ";good_0:\r\nCDATA\t0x41,0x42\r\n");
-    EXPECT_EXIT(AsNobody([&] { DecodeFile(dir.File("good.hex")); }), ::testing::ExitedWithCode(0),
-                "");
+    EXPECT_EXIT(test::RunAsNobodyAndExit([&] { DecodeFile(dir.File("good.hex")); }),
+                ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadBytes(dir.File("good")), "AB");
 
     const struct {
@@ -253,7 +232,8 @@ TEST_F(FolderRefusesTest, WritesInPlaceOnlyWhatIsKnownGood) {
     Writable("big.hex", "earlier big.hex");
     for (const auto& c : cases) {
         const std::string before = ReadBytes(dir.File(c.target));
-        EXPECT_EXIT(AsNobody(c.job), ::testing::ExitedWithCode(1), c.message) << c.name;
+        EXPECT_EXIT(test::RunAsNobodyAndExit(c.job), ::testing::ExitedWithCode(1), c.message)
+            << c.name;
         EXPECT_EQ(ReadBytes(dir.File(c.target)), before) << c.name;
     }
 }
@@ -264,10 +244,10 @@ TEST_F(FolderRefusesTest, NeverWritesThroughAPlantedLink) {
     const std::string victim = dir.File("victim/private");
     ASSERT_EQ(::symlink(victim.c_str(), dir.File("tool").c_str()), 0);
     ASSERT_EQ(::symlink(victim.c_str(), dir.File("data.hex").c_str()), 0);
-    EXPECT_EXIT(AsNobody([&] { DecodeFile(dir.File("tool.hex")); }), ::testing::ExitedWithCode(1),
-                "tool\". It is a symbolic link");
-    EXPECT_EXIT(AsNobody([&] { ConvertFile(dir.File("data")); }), ::testing::ExitedWithCode(1),
-                "data.hex\". It is a symbolic link");
+    EXPECT_EXIT(test::RunAsNobodyAndExit([&] { DecodeFile(dir.File("tool.hex")); }),
+                ::testing::ExitedWithCode(1), "tool\". It is a symbolic link");
+    EXPECT_EXIT(test::RunAsNobodyAndExit([&] { ConvertFile(dir.File("data")); }),
+                ::testing::ExitedWithCode(1), "data.hex\". It is a symbolic link");
     EXPECT_EQ(ReadBytes(victim), "private");
 }
 

@@ -1,6 +1,7 @@
 #include "tests/test_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,6 +10,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -113,5 +118,41 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed) {
         b = static_cast<char>(generator() & 0xFF);
     return bytes;
 }
+
+bool MakeSparseFile(const std::string& path, std::int64_t size) {
+    WriteBytes(path, "");
+    std::error_code error;
+    fs::resize_file(Native(path), static_cast<std::uintmax_t>(size), error);
+#ifndef _WIN32
+    struct stat st;
+    if (!error && ::stat(path.c_str(), &st) == 0 && st.st_blocks * 512 >= size / 2)
+        error = std::make_error_code(std::errc::no_space_on_device); // written out in full
+#endif
+    if (!error)
+        return true;
+    fs::remove(Native(path), error);
+    return false;
+}
+
+#ifndef _WIN32
+void ExitWithOutcome(const std::function<void()>& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+void RunAsNobodyAndExit(const std::function<void()>& job) {
+    if (::geteuid() == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            std::_Exit(3);
+        ::prctl(PR_SET_DUMPABLE, 1); // as a process the user started, whose /proc/self is his
+    }
+    ExitWithOutcome(job);
+}
+#endif
 
 } // namespace quarvel::test

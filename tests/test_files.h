@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quarvel::test {
@@ -33,6 +34,22 @@ std::string Sequence(int n);
 
 // n bytes of a fixed pseudo-random sequence.
 std::string RandomBytes(std::size_t n, std::uint32_t seed = 1);
+
+// Makes path a file of size bytes that takes next to no disk (a hole). False, leaving no
+// file, where the folder cannot hold such a file: the tests that need one skip then.
+bool MakeSparseFile(const std::string& path, std::int64_t size);
+inline constexpr const char* kNoSparseFiles =
+    "skipped: the temporary folder cannot hold a sparse file of 2 GiB (set TMPDIR elsewhere)";
+
+#ifndef _WIN32
+// For death tests (EXPECT_EXIT): runs job and ends the process with status 0, or 1 with
+// the failure's message on stderr.
+[[noreturn]] void ExitWithOutcome(const std::function<void()>& job);
+
+// The same as the user nobody when the tests run as root, so that permissions apply.
+[[noreturn]] void RunAsNobodyAndExit(const std::function<void()>& job);
+
+#endif
 
 // Number of files this process has open (on Windows: of all its handles).
 int OpenFileCount();

@@ -4,12 +4,16 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "engine/listing.h"
+#include "platform/code_page.h"
 #include "platform/errors.h"
+#include "tests/expected_listing.h"
+#include "tests/test_files.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
@@ -22,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,39 +67,27 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray Counting(int size) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i);
-    return bytes;
+    return QByteArray::fromStdString(quarvel::test::Sequence(size));
 }
 
 QByteArray Random(int size) {
-    std::mt19937 random(size); // seeded with the size: the same bytes every run
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
-    return bytes;
+    return QByteArray::fromStdString(quarvel::test::RandomBytes(size, size));
 }
 
-// The engine's own listing of the file at path, converted into a plain line list: its
-// lines as MemoOut holds them, and the listing file it saves (removed again).
+// The listing of the file at path, from the tests' builder: its lines as MemoOut holds
+// them (UTF-8, LF between lines), and the listing file (Windows-1252, CR LF after each).
 struct Listing {
     std::string text;
     QByteArray file;
 };
-Listing EngineListing(const QString& path) {
-    const std::string input = QFile::encodeName(path).toStdString();
-    quarvel::TStringList lines;
-    try {
-        quarvel::Convert(input, lines);
-    } catch (const quarvel::EStreamError&) { // not saved: the lines are complete all the same
-    }
+Listing ListingOf(const QString& path) {
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    const std::string bytes = ReadAll(path).toStdString();
     Listing listing;
-    for (int i = 0; i < lines.Count(); ++i)
-        listing.text += (i > 0 ? "\n" : "") + lines.Get(i);
-    const QString hexPath = path + ".hex";
-    listing.file = ReadAll(hexPath);
-    QFile::remove(hexPath);
+    listing.text = quarvel::test::Joined(quarvel::test::ListingLines(name, bytes), "\n");
+    listing.text.pop_back();
+    listing.file =
+        QByteArray::fromStdString(quarvel::test::ExpectedListing(quarvel::ToAnsi(name), bytes));
     return listing;
 }
 
@@ -336,7 +327,7 @@ void WindowTest::pickedFileIsListedAndSaved() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, listing);
     const QString path = MakeFile(name, bytes);
-    Listing expected = EngineListing(path);
+    Listing expected = ListingOf(path);
     if (!listing.isEmpty()) {
         expected.text = listing.toStdString();
         expected.file = QByteArray(listing).replace("\n", "\r\n") + "\r\n";
@@ -391,7 +382,7 @@ void WindowTest::missingFileShowsErrorBox() {
     // The window waits for the next click and converts as before.
     ClickSelect(present);
     QCOMPARE(shownBoxes.size(), 1u);
-    QCOMPARE(MemoText(), EngineListing(present).text);
+    QCOMPARE(MemoText(), ListingOf(present).text);
 }
 
 void WindowTest::failedSaveKeepsListing_data() {
@@ -409,7 +400,7 @@ void WindowTest::failedSaveKeepsListing() {
     QFETCH(QString, name);
     QFETCH(bool, folderInTheWay);
     const QString path = MakeFile(name, Random(300'000));
-    const Listing expected = EngineListing(path);
+    const Listing expected = ListingOf(path);
     if (folderInTheWay)
         QVERIFY(QDir(folder_->path()).mkdir(name + ".hex"));
 
@@ -426,7 +417,7 @@ void WindowTest::failedSaveKeepsListing() {
 void WindowTest::secondConversionReplacesFirst() {
     const QString first = MakeFile("first.bin", Random(300'000));
     const QString second = MakeFile("second.bin", Counting(17));
-    const Listing expected = EngineListing(second);
+    const Listing expected = ListingOf(second);
     ClickSelect(first);
 
     ClickSelect(second);
@@ -439,8 +430,8 @@ void WindowTest::secondConversionReplacesFirst() {
 void WindowTest::typedTextIsNeverSaved() {
     const QString first = MakeFile("first.bin", Counting(40));
     const QString second = MakeFile("second.bin", Counting(20));
-    const Listing expectedFirst = EngineListing(first);
-    const Listing expectedSecond = EngineListing(second);
+    const Listing expectedFirst = ListingOf(first);
+    const Listing expectedSecond = ListingOf(second);
     ClickSelect(first);
     TMemo* memo = form_->MemoOut;
     memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
@@ -742,7 +733,7 @@ void WindowTest::focusedButtonShowsFocus() {
 void WindowTest::droppedFilesAreConverted() {
     const QString first = MakeFile("first.bin", Counting(40));
     const QString second = MakeFile("data.bin", Counting(17));
-    const Listing expectedFirst = EngineListing(first);
+    const Listing expectedFirst = ListingOf(first);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
 
