@@ -2,12 +2,16 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/command_line.h"
+#include "platform/process.h"
 
 #include <QTimer>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a listing being saved when the window is killed leaves
+    // no temporary file behind, also where the file system cannot make unnamed files.
+    quarvel::RemoveTemporaryFilesOnSignals();
     const StartOptions options = [&] {
         // Read before the window's application object, which needs a display.
         QCoreApplication commandLine(argc, argv);
