@@ -17,4 +17,9 @@ OutputFile::~OutputFile() {
     Discard();
 }
 
+void OutputFile::Flush() {
+    WriteOut(buffer_);
+    buffer_.clear();
+}
+
 } // namespace quarvel

@@ -219,11 +219,6 @@ void OutputFile::ForgetTemporary() {
     tempPath_.clear();
 }
 
-void OutputFile::Flush() {
-    WriteOut(buffer_);
-    buffer_.clear();
-}
-
 void OutputFile::WriteOut(std::string_view bytes) {
     WriteAll(fd_, bytes.data(), bytes.size(), -1);
 }

@@ -159,11 +159,6 @@ void OutputFile::ForgetTemporary() {
     tempPath_.clear();
 }
 
-void OutputFile::Flush() {
-    WriteOut(buffer_);
-    buffer_.clear();
-}
-
 void OutputFile::WriteOut(std::string_view bytes) {
     if (!WriteAll(IntToHandle(fd_), bytes.data(), bytes.size()))
         throw EWriteError(static_cast<int>(::GetLastError()));
