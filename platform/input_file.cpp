@@ -22,6 +22,13 @@ bool InputFile::Refill() {
     return n > 0;
 }
 
+void InputFile::StartReading() {
+    if (!buffer_)
+        buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
+    pos_ = end_ = 0;
+    fetched_ = 0;
+}
+
 void InputFile::RaiseReadBeyondEnd() {
     throw EInOutError(kErrReadBeyondEnd);
 }

@@ -61,7 +61,8 @@ public:
     void Skip(std::size_t n) { pos_ += n; }
 
 private:
-    bool Refill(); // false at end of file
+    bool Refill();       // false at end of file
+    void StartReading(); // once a system's Open has the file: an empty buffer, nothing read
     std::size_t ReadBlock();
     std::size_t ReadWaiting();
     void CheckUnchanged() const;

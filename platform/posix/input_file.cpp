@@ -99,10 +99,7 @@ void InputFile::Open(const std::string& path) {
     openSize_ = st.st_size;
     openMtimeSec_ = st.st_mtim.tv_sec;
     openMtimeNsec_ = st.st_mtim.tv_nsec;
-    if (!buffer_)
-        buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
-    pos_ = end_ = 0;
-    fetched_ = 0;
+    StartReading();
 }
 
 void InputFile::Close() {

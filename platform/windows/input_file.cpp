@@ -107,10 +107,7 @@ void InputFile::Open(const std::string& path) {
     openSize_ = size;
     openMtimeSec_ = time; // the whole time: Windows has no separate nanoseconds
     openMtimeNsec_ = 0;
-    if (!buffer_)
-        buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
-    pos_ = end_ = 0;
-    fetched_ = 0;
+    StartReading();
 }
 
 void InputFile::Close() {
