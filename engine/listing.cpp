@@ -108,6 +108,8 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
 
     InputFile fIn(InputFile::kMaxSize, job.cancel);
     fIn.Open(s); // fIn closes itself if anything below fails
+    if (job.sizeKnown && fIn.KnownSize() >= 0)
+        job.sizeKnown(fIn.KnownSize());
 
     const std::string sLabelFix = ";" + ListingName(s) + "_"; // the front of every label
     lines.Add(sLabelFix + "0:");

@@ -1,6 +1,7 @@
 // An output file that replaces its target only when complete.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,7 @@ public:
     // pieces of kBufferSize itself is not copied a second time.
     static constexpr std::size_t kBufferSize = 1 << 20;
     void Write(std::string_view bytes) {
+        written_ += bytes.size();
         if (bytes.size() > kBufferSize - buffer_.size())
             Flush();
         if (bytes.size() >= kBufferSize)
@@ -60,6 +62,8 @@ public:
             buffer_.append(bytes);
     }
     void Commit();
+    // Bytes written so far: the file's size once committed.
+    std::uint64_t BytesWritten() const { return written_; }
 
 private:
     enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace };
@@ -84,6 +88,7 @@ private:
     std::string tempPath_; // a temporary name that exists now, or ""
     int tempSlot_ = -1;    // its entry in the names a signal removes
     std::string buffer_;
+    std::uint64_t written_ = 0;
 };
 
 } // namespace quarvel
