@@ -105,6 +105,26 @@ TEST_F(ListingTest, ReportsProgressAtEveryMebibyte) {
     }
 }
 
+// A cancel stops the job at its next block read, and the input tells its size first.
+TEST_F(ListingTest, CancelStopsAtTheNextBlock) {
+    const std::string path = dir.File("in.bin");
+    WriteBytes(path, std::string(3 * 1048576, 'p'));
+    CancelFlag cancel{false};
+    std::vector<std::int64_t> sizes;
+    std::vector<std::int64_t> reports;
+    JobControl job{.progress =
+                       [&](std::int64_t read) {
+                           reports.push_back(read);
+                           cancel = true;
+                       },
+                   .cancel = &cancel,
+                   .sizeKnown = [&](std::int64_t size) { sizes.push_back(size); }};
+    EXPECT_THROW(Convert(path, lines, job), ECancelled);
+    EXPECT_EQ(reports, std::vector<std::int64_t>{1048576});
+    EXPECT_EQ(sizes, std::vector<std::int64_t>{3 * 1048576});
+    EXPECT_FALSE(Exists(path + ".hex"));
+}
+
 // The command line's list hands its lines to the file in pieces of megabytes: a listing
 // several pieces long, with a name that must be converted in every label.
 TEST_F(ListingTest, StreamsAListingLongerThanOnePiece) {

@@ -95,6 +95,14 @@ protected:
         return path;
     }
 
+    // Compared without EXPECT_EQ, whose report of a difference in megabytes takes minutes.
+    void ExpectWholeListingShown(const std::string& path) {
+        const std::string listing =
+            test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
+        EXPECT_EQ(frontEnd_.shown.size() + 1, listing.size());
+        EXPECT_TRUE(frontEnd_.shown + "\n" == listing);
+    }
+
     static constexpr const char* kEarlier = "an earlier listing\r\n";
     test::TempDir folder_;
     FrontEnd frontEnd_;
@@ -188,8 +196,7 @@ TEST_F(SessionTest, SlowFrontEndHoldsTheEngineBack) {
 
     const SessionOutcome outcome = frontEnd_.RunToEnd(session);
     EXPECT_EQ(outcome.kind, Kind::kSaved);
-    EXPECT_EQ(frontEnd_.shown + "\n",
-              test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n"));
+    ExpectWholeListingShown(path);
 }
 
 // Running out of memory while showing stops the showing, not the save.
@@ -210,9 +217,9 @@ TEST_F(SessionTest, SinkFailureLeavesTheListingSavedComplete) {
         test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
     EXPECT_GE(frontEnd_.shown.size(), ConversionSession::kChunkBytes); // the first chunk
     EXPECT_LT(frontEnd_.shown.size(), listing.size());
-    EXPECT_EQ(frontEnd_.shown, listing.substr(0, frontEnd_.shown.size()));
-    EXPECT_EQ(test::ReadBytes(path + ".hex"),
-              test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_TRUE(frontEnd_.shown == listing.substr(0, frontEnd_.shown.size())); // no diff of MBs
+    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
+                test::ExpectedListing("big.bin", test::ReadBytes(path)));
     EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
 }
 
@@ -230,6 +237,30 @@ TEST_F(SessionTest, CancelAfterTheSaveChangesNothing) {
     EXPECT_EQ(outcome.kind, Kind::kSaved);
     EXPECT_EQ(outcome.listingBytes, 110u);
     EXPECT_EQ(frontEnd_.shown.size(), 106u); // all of it
+}
+
+// The listing is in place while its last text still waits for room in the queue: a
+// cancel then must not turn the saved listing into a cancelled one.
+TEST_F(SessionTest, CancelWhileTheLastTextWaitsChangesNothing) {
+    const std::string path = MakeBigInput();
+    const auto saved = [&] { return std::filesystem::file_size(path + ".hex") != 20; };
+    ConversionSession::Options options;
+    options.maxQueuedBytes = 1; // the engine waits whenever a chunk is queued
+    ConversionSession session(path, frontEnd_.Wake(), options);
+    const auto show = [&](std::string_view text) { frontEnd_.shown.append(text); };
+    // A chunk at a time, each time the engine waits, until it waits with the listing saved.
+    for (;;) {
+        ASSERT_TRUE(Eventually([&] { return session.WaitsForRoom(); }));
+        if (saved())
+            break;
+        session.Deliver(show, 0ms);
+    }
+
+    session.Cancel();
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+    EXPECT_EQ(outcome.kind, Kind::kSaved);
+    ExpectWholeListingShown(path);
 }
 
 // Whether this process has path open (a file of /proc/self/fd links to it).
