@@ -3,6 +3,7 @@
 // devices, long paths, and the system's error codes. Where Wine answers otherwise than
 // Windows, the system calls are swapped for ones that answer as Windows does.
 #include "engine/decode.h"
+#include "engine/line_list.h"
 #include "engine/listing.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
@@ -25,6 +26,7 @@ namespace quarvel {
 namespace {
 
 using test::ReadBytes;
+using test::Sequence;
 using test::TempDir;
 using test::WriteBytes;
 
@@ -497,6 +499,7 @@ struct Fake {
     DWORD attributes = 0;
     DWORD reparseTag = 0;
     DWORD error = 0;
+    DWORD roomError = 0;
     bool removeTarget = false;
     int basicInfoCalls = 0;
     std::int64_t writeTimeStep = 0;
@@ -623,6 +626,115 @@ TEST_F(WindowsTest, AnInputWhoseChangeTimeMovesWhileReadFails) {
                   c.changed ? "File changed while it was read" : "")
             << c.writeTimeStep << " " << c.changeTimeStep;
     }
+}
+
+// A folder that refuses new files, as an access rule makes it on Windows: the save copies
+// over the target instead.
+HANDLE WINAPI CreateFileRefusingNewFiles(LPCWSTR path, DWORD access, DWORD share,
+                                         LPSECURITY_ATTRIBUTES security, DWORD how, DWORD flags,
+                                         HANDLE model) {
+    if (how == CREATE_NEW) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(path, access, share, security, how, flags, model);
+}
+
+BOOL WINAPI SetFileInformationFailingRoom(HANDLE file, FILE_INFO_BY_HANDLE_CLASS what, LPVOID info,
+                                          DWORD size) {
+    if (what == FileAllocationInfo && fake.roomError != 0) {
+        ::SetLastError(fake.roomError);
+        return FALSE;
+    }
+    return ::SetFileInformationByHandle(file, what, info, size);
+}
+
+BOOL WINAPI WriteFileFailingOnTarget(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                                     LPOVERLAPPED overlapped) {
+    if (NameOf(file) == fake.name && fake.error != 0) {
+        ::SetLastError(fake.error);
+        return FALSE;
+    }
+    return ::WriteFile(file, data, size, written, overlapped);
+}
+
+// Room is reserved before the first byte is written, so a full disk leaves the earlier
+// listing whole; the new one replaces it exactly, longer or shorter.
+TEST_F(WindowsTest, CopiesOverTheTargetOnlyWithRoomAndKeepsItWholeOnAFullDisk) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().createFile = CreateFileRefusingNewFiles;
+    windows::Calls().setFileInformation = SetFileInformationFailingRoom;
+    windows::Calls().writeFile = WriteFileFailingOnTarget;
+    const std::string earlier = "an earlier listing, 41 bytes long........";
+    const std::string longer =
+        ";in.bin_0:\r\nCDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08\r\n";
+    const struct {
+        std::string input;
+        DWORD roomError;
+        DWORD writeError;
+        std::string listing; // afterwards
+        const char* failure; // "" for none
+    } cases[] = {
+        {"A", 0, 0, ";in.bin_0:\r\nCDATA\t0x41\r\n", ""},
+        {Sequence(9), 0, 0, longer, ""},
+        {Sequence(9), ERROR_DISK_FULL, 0, earlier, "Stream write error: No space left on device"},
+        {Sequence(9), 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Read-only file system"},
+        {"A", 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        fake = Fake{};
+        fake.name = L"in.bin.hex";
+        fake.roomError = c.roomError;
+        fake.error = c.writeError;
+        WriteBytes(dir.File("in.bin.hex"), earlier);
+        std::string failure;
+        try {
+            ConvertBytes("in.bin", c.input);
+        } catch (const EStreamError& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.failure) << c.input.size();
+        EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), c.listing) << c.input.size();
+        EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+    }
+}
+
+// A console event that arrives mid-copy: its handler runs on a thread of its own, as
+// Windows runs it; the copy goes on for up to a second to give it every chance to end
+// the process first.
+struct ConsoleEvent {
+    std::thread handler;
+    std::atomic<bool> handled{false};
+    bool handledMidCopy = false;
+} event;
+
+BOOL WINAPI WriteFileWithAConsoleEvent(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                                       LPOVERLAPPED overlapped) {
+    if (NameOf(file) == fake.name && !event.handler.joinable()) {
+        event.handler = std::thread([] {
+            windows::RemoveTemporariesAndEnd(CTRL_CLOSE_EVENT);
+            event.handled = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!event.handled && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        event.handledMidCopy = event.handled;
+    }
+    return ::WriteFile(file, data, size, written, overlapped);
+}
+
+TEST_F(WindowsTest, AConsoleEventWaitsForTheCopyOverTheTarget) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().createFile = CreateFileRefusingNewFiles;
+    windows::Calls().writeFile = WriteFileWithAConsoleEvent;
+    fake = Fake{};
+    fake.name = L"in.bin.hex";
+    WriteBytes(dir.File("in.bin.hex"), "earlier");
+    EXPECT_EQ(ConvertBytes("in.bin", "A"), ";in.bin_0:\r\nCDATA\t0x41\r\n");
+    ASSERT_TRUE(event.handler.joinable());
+    event.handler.join();
+    EXPECT_FALSE(event.handledMidCopy);
+    EXPECT_TRUE(event.handled);
 }
 
 } // namespace

@@ -193,14 +193,41 @@ DWORD ReplaceTarget(const std::wstring& temp, const std::wstring& target, bool& 
     return ::GetLastError();
 }
 
-// File systems that keep no allocation apart from the size answer so; the copy goes on.
-bool RoomReserved(HANDLE file, LARGE_INTEGER size) {
+bool SetEnd(HANDLE file, LARGE_INTEGER size) {
+    return ::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+// Room for size bytes in file, its contents kept: as allocation where the file system
+// keeps one apart from the size, else (Wine) by moving the end, which extended then tells.
+bool ReserveRoom(HANDLE file, LARGE_INTEGER size, bool& extended) {
     FILE_ALLOCATION_INFO room{size};
     if (Calls().setFileInformation(file, FileAllocationInfo, &room, sizeof room))
         return true;
     const DWORD error = ::GetLastError();
-    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-           error == ERROR_INVALID_FUNCTION;
+    if (error != ERROR_CALL_NOT_IMPLEMENTED && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER)
+        return false;
+    extended = true;
+    return SetEnd(file, size);
+}
+
+// Copies scratch over target from their starts, cuts target to size and flushes it.
+bool CopyOver(HANDLE scratch, HANDLE target, LARGE_INTEGER size) {
+    const LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(scratch, start, nullptr, FILE_BEGIN) ||
+        !::SetFilePointerEx(target, start, nullptr, FILE_BEGIN))
+        return false;
+    const auto block = std::make_unique<char[]>(OutputFile::kBufferSize);
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(scratch, block.get(), OutputFile::kBufferSize, &n, nullptr))
+            return false;
+        if (n == 0)
+            break;
+        if (!WriteAll(target, block.get(), n))
+            return false;
+    }
+    return SetEnd(target, size) && ::FlushFileBuffers(target);
 }
 
 [[noreturn]] void ThrowWriteError() {
@@ -351,7 +378,7 @@ void OutputFile::CommitBeside() {
 
 // Copies the scratch file over the target, which keeps its identity and permissions.
 // Room first: a disk found full then leaves the target as it was. A console event waits
-// until the copy is done.
+// until the copy is done or has failed.
 void OutputFile::CommitInPlace() {
     const HANDLE scratch = IntToHandle(fd_);
     const HANDLE target = IntToHandle(targetFd_);
@@ -359,25 +386,16 @@ void OutputFile::CommitInPlace() {
     LARGE_INTEGER oldSize{};
     if (!::GetFileSizeEx(scratch, &size) || !::GetFileSizeEx(target, &oldSize))
         ThrowWriteError();
-    if (size.QuadPart > oldSize.QuadPart && !RoomReserved(target, size))
+    bool extended = false;
+    if (size.QuadPart > oldSize.QuadPart && !ReserveRoom(target, size, extended))
         ThrowWriteError();
     const windows::ConsoleEventsHeld held;
-    LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(scratch, start, nullptr, FILE_BEGIN))
-        ThrowWriteError();
-    const auto block = std::make_unique<char[]>(kBufferSize);
-    for (;;) {
-        DWORD n = 0;
-        if (!::ReadFile(scratch, block.get(), kBufferSize, &n, nullptr))
-            ThrowWriteError();
-        if (n == 0)
-            break;
-        if (!WriteAll(target, block.get(), n))
-            ThrowWriteError();
+    if (!CopyOver(scratch, target, size)) {
+        const DWORD error = ::GetLastError();
+        if (extended) // its own length back: whole if the copy wrote nothing yet
+            SetEnd(target, oldSize);
+        throw EWriteError(static_cast<int>(error));
     }
-    if (!::SetFilePointerEx(target, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(target) ||
-        !::FlushFileBuffers(target))
-        ThrowWriteError();
     Discard();
 }
 
