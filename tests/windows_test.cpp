@@ -8,6 +8,7 @@
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "platform/standard_error.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/system_calls.h"
 #include "platform/windows/temporary_names.h"
@@ -735,6 +736,63 @@ TEST_F(WindowsTest, AConsoleEventWaitsForTheCopyOverTheTarget) {
     event.handler.join();
     EXPECT_FALSE(event.handledMidCopy);
     EXPECT_TRUE(event.handled);
+}
+
+// The program's words where it has its own; the system's elsewhere (their wording differs
+// between Windows and Wine), without the final period: never a bare number.
+TEST(WindowsErrors, EveryCodeHasWords) {
+    EXPECT_EQ(IOErrorMessage(ERROR_PIPE_BUSY), "Pipe busy: all its instances are in use");
+    EXPECT_EQ(IOErrorMessage(ERROR_PIPE_NOT_CONNECTED), "Pipe disconnected by its other end");
+    for (const int code : {ERROR_BAD_NETPATH, ERROR_NOT_ENOUGH_MEMORY,
+                           ERROR_UNABLE_TO_REMOVE_REPLACED, ERROR_CANT_ACCESS_FILE}) {
+        const std::string message = IOErrorMessage(code);
+        EXPECT_GT(message.size(), 8u) << code;
+        EXPECT_EQ(message.find_first_of("0123456789."), std::string::npos) << message;
+    }
+}
+
+// A console, as Windows has it: one that takes escapes (Windows 10 and later) or one that
+// does not, which refuses the mode that turns them on.
+struct FakeConsole {
+    bool takesEscapes = false;
+    std::wstring shown;
+} console;
+
+BOOL WINAPI ConsoleMode(HANDLE, LPDWORD mode) {
+    *mode = ENABLE_PROCESSED_OUTPUT;
+    return TRUE;
+}
+BOOL WINAPI SetConsoleModeIfEscapes(HANDLE, DWORD) {
+    return console.takesEscapes;
+}
+BOOL WINAPI WriteToFakeConsole(HANDLE, const VOID* text, DWORD n, LPDWORD written, LPVOID) {
+    console.shown.append(static_cast<const wchar_t*>(text), n);
+    *written = n;
+    return TRUE;
+}
+
+TEST(WindowsConsole, ShowsEveryCharacterAndEscapesOnlyWhereTheyAreTaken) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().getConsoleMode = ConsoleMode;
+    windows::Calls().setConsoleMode = SetConsoleModeIfEscapes;
+    windows::Calls().writeConsole = WriteToFakeConsole;
+    const struct {
+        bool takesEscapes;
+        std::string text;
+        std::wstring shown;
+    } cases[] = {
+        {false, "quarvel-cli: caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x98\x80: 50%",
+         L"quarvel-cli: caf\xE9 \x65E5\xD83D\xDE00: 50%"},
+        {false, "\r\033[K", L"\r"},
+        {false, "a\033[Kb\033[K", L"ab"},
+        {true, "\r\033[K", L"\r\x1B[K"},
+        {true, "\xC3\xA9\n", L"\xE9\n"},
+    };
+    for (const auto& c : cases) {
+        console = {c.takesEscapes, L""};
+        WriteStandardError(c.text);
+        EXPECT_EQ(console.shown, c.shown) << c.text;
+    }
 }
 
 } // namespace
