@@ -341,6 +341,28 @@ TEST(WindowsPipes, APipeDisconnectedByItsServerIsAnError) {
     EXPECT_THROW_MSG(f.AtEnd(), EInOutError, "Pipe disconnected by its other end");
 }
 
+// Its listing would be "\\.\pipe\...hex", which cannot be: refused before the pipe is
+// read, here while it holds no data, which a read would wait for (until the cancel).
+TEST(WindowsPipes, APipeIsRefusedBeforeItIsReadWhenItsListingCannotBeSaved) {
+    PipeServer server(L"\\\\.\\pipe\\quarvel-test-unsaved");
+    ASSERT_TRUE(server.Ok());
+    CancelFlag cancel{false};
+    std::thread watchdog([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!cancel && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        cancel = true;
+    });
+    TStreamedLines lines;
+    JobControl job;
+    job.cancel = &cancel;
+    EXPECT_THROW_MSG(Convert("\\\\.\\pipe\\quarvel-test-unsaved", lines, job), EFCreateError,
+                     "Cannot create file \"\\\\.\\pipe\\quarvel-test-unsaved.hex\". A pipe or "
+                     "device path (\\\\.\\...) holds no files");
+    cancel = true;
+    watchdog.join();
+}
+
 TEST(WindowsNames, ArgumentsKeepUnpairedSurrogatesAsBytesNoReaderTakes) {
     const struct {
         std::wstring wide;
