@@ -504,6 +504,33 @@ TEST_F(WindowsTest, NoOtherProgramCanMoveTheTemporaryFile) {
     EXPECT_EQ(dir.Entries(), "x.hex");
 }
 
+// Files marked for deletion through their handles; Wine, unlike Windows, still opens a
+// file so marked, so the mark itself is what the test sees.
+std::wstring markedForDeletion;
+
+BOOL WINAPI SetFileInformationRecordingDeletion(HANDLE file, FILE_INFO_BY_HANDLE_CLASS what,
+                                                LPVOID info, DWORD size) {
+    if (what == FileDispositionInfo && static_cast<FILE_DISPOSITION_INFO*>(info)->DeleteFile)
+        markedForDeletion += NameOf(file) + L"|";
+    return ::SetFileInformationByHandle(file, what, info, size);
+}
+
+// What a console event does before the process ends: the temporary file, which nothing
+// else may delete, goes through its handle.
+TEST_F(WindowsTest, AConsoleEventRemovesAnOpenTemporaryFile) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().setFileInformation = SetFileInformationRecordingDeletion;
+    markedForDeletion.clear();
+    {
+        OutputFile out(dir.File("x.hex"));
+        out.Write("new");
+        const std::string temp = dir.Entries();
+        windows::RemoveTemporaries();
+        EXPECT_EQ(markedForDeletion, Wide(temp) + L"|");
+    }
+    EXPECT_EQ(dir.Entries(), "");
+}
+
 // An editor holding the listing without sharing its deletion: found when the save is set
 // up, before the input is read.
 TEST_F(WindowsTest, ATargetInUseIsFoundBeforeWriting) {
