@@ -17,17 +17,6 @@ bool IsSeparator(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
 
-bool HasUnpairedSurrogate(std::wstring_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool high = IS_HIGH_SURROGATE(text[i]);
-        if (high && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]))
-            ++i;
-        else if (high || IS_LOW_SURROGATE(text[i]))
-            return true;
-    }
-    return false;
-}
-
 // CON, PRN, AUX, NUL, COM0-9 and LPT0-9 (the digit may be a superscript 1, 2 or 3), with
 // any extension: Windows opens the device whatever folder the name is in.
 bool IsDeviceName(std::wstring_view name) {
@@ -95,7 +84,7 @@ std::wstring FolderOf(const std::wstring& path) {
 
 int ExtendedPath(const std::string& path, std::wstring& wide) {
     wide = ToWide(path, CP_UTF8, MB_ERR_INVALID_CHARS);
-    if ((wide.empty() && !path.empty()) || HasUnpairedSurrogate(wide))
+    if (wide.empty() && !path.empty()) // not UTF-8, or a surrogate's bytes, which UTF-8 never has
         return ERROR_NO_UNICODE_TRANSLATION;
     if (wide.starts_with(kExtendedPrefix) || IsDevicePath(wide)) {
         const std::wstring_view rest = std::wstring_view(wide).substr(kExtendedPrefix.size());
