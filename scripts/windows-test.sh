@@ -31,6 +31,7 @@ ctest --test-dir "$dir" --output-on-failure -j2
 # (tests/windows_test.cpp) have the rest. In a subshell: check.sh moves to a scratch folder.
 exe=$PWD/$dir/cli/quarvel-cli.exe
 windows_cli_cases() (
+  set +e # failures are counted by check, and reported by finish
   source tests/check.sh
   wine() { /usr/lib/wine/wine64 "$@"; }
   cli() { LC_ALL=C.UTF-8 wine "$exe" "$@"; } # Wine reads the arguments as UTF-8 then
