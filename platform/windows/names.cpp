@@ -3,6 +3,7 @@
 #include "platform/windows/errors.h"
 #include "platform/windows/wide.h"
 
+#include <algorithm>
 #include <array>
 #include <cwctype>
 #include <string_view>
@@ -17,8 +18,8 @@ bool IsSeparator(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
 
-// CON, PRN, AUX, NUL, COM0-9 and LPT0-9 (the digit may be a superscript 1, 2 or 3), with
-// any extension: Windows opens the device whatever folder the name is in.
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9 and LPT0-9 (the digit may be a superscript
+// 1, 2 or 3), with any extension: Windows opens the device whatever folder the name is in.
 bool IsDeviceName(std::wstring_view name) {
     std::wstring base(name.substr(0, name.find(L'.')));
     while (!base.empty() && base.back() == L' ')
