@@ -60,6 +60,12 @@ bool WriteRandomFile(const QString& path, qint64 size) {
     return true;
 }
 
+// Handles events until the window's conversion has ended.
+void WaitUntilIdle(TForm1& form) {
+    while (form.Converting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Lets the window handle what is pending and paints MemoOut now.
 void ShowNow(TForm1& form) {
     QCoreApplication::processEvents();
@@ -182,6 +188,7 @@ int main(int argc, char** argv) {
             QElapsedTimer timer;
             timer.start();
             QTest::mouseClick(form.btnSelect, Qt::LeftButton);
+            WaitUntilIdle(form);
             ShowNow(form);
             loadMs = Milliseconds(timer);
             gapMs = gaps.LongestMs();
@@ -202,6 +209,7 @@ int main(int argc, char** argv) {
             QTest::keyClick(&form, Qt::Key_Escape);
         });
         QTest::mouseClick(form.btnSelect, Qt::LeftButton);
+        WaitUntilIdle(form);
         const double cancelMs = cancelled.isValid() ? Milliseconds(cancelled) : -1;
 
         char paste[16] = "n/a";
@@ -228,6 +236,7 @@ int main(int argc, char** argv) {
         QTest::keyClick(&form, Qt::Key_Escape);
     });
     QTest::mouseClick(form.btnSelect, Qt::LeftButton);
+    WaitUntilIdle(form);
     std::printf("cancel while waiting on a FIFO without a writer: %.0f ms\n",
                 cancelled.isValid() ? Milliseconds(cancelled) : -1.0);
     return 0;

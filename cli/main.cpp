@@ -2,8 +2,10 @@
 #include "engine/decode.h"
 #include "engine/listing.h"
 #include "platform/process.h"
+#include "platform/standard_error.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,9 +57,23 @@ struct Options {
     std::vector<std::string> files;
 };
 
+// printf to standard error, through the platform, which shows every character of a name
+// on a Windows console.
+[[gnu::format(printf, 1, 2)]] void PrintError(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    std::string text(static_cast<std::size_t>(std::vsnprintf(nullptr, 0, format, args)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    va_end(args);
+    quarvel::WriteStandardError(text);
+}
+
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
-                 message.c_str(), kProgram);
+    PrintError("%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(),
+               kProgram);
     return 2;
 }
 
@@ -72,7 +88,7 @@ public:
     }
     ~Progress() {
         if (lastShown_ >= 0)
-            std::fputs("\r\033[K", stderr);
+            PrintError("\r\033[K");
     }
 
     void Report(std::int64_t bytesRead) {
@@ -83,8 +99,8 @@ public:
         if (shown == lastShown_)
             return;
         lastShown_ = shown;
-        std::fprintf(stderr, size_ > 0 ? "\r%s: %s: %3lld%%" : "\r%s: %s: %lld MiB", kProgram,
-                     path_.c_str(), static_cast<long long>(shown));
+        PrintError(size_ > 0 ? "\r%s: %s: %3lld%%" : "\r%s: %s: %lld MiB", kProgram, path_.c_str(),
+                   static_cast<long long>(shown));
     }
 
 private:
@@ -108,7 +124,7 @@ bool RunOne(const std::string& path, const std::function<void(const quarvel::Job
         job({.progress = [&](std::int64_t done) { progress.Report(done); }});
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
+        PrintError("%s: %s: %s\n", kProgram, path.c_str(), e.what());
         return false;
     }
 }
@@ -142,8 +158,8 @@ bool ShowText(const char* text) {
     const bool closed = std::fclose(stdout) == 0;
     if (written && closed)
         return true;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, quarvel::OutputFile::kStandardOutput.data(),
-                 quarvel::OsReason(errno).c_str());
+    PrintError("%s: %s: %s\n", kProgram, quarvel::OutputFile::kStandardOutput.data(),
+               quarvel::OsReason(errno).c_str());
     return false;
 }
 

@@ -192,9 +192,10 @@ private:
 // ":" itself, so the line is taken apart from its end. Returns the front ";" N "_" that
 // every count label shares, or "" for the listing of an empty file.
 std::string ReadOpeningLabel(ListingReader& in) {
-    // Where listings are written in UTF-8, they start with its byte-order mark.
-    const std::string_view mark = ListingByteOrderMark();
-    if (!mark.empty() && in.Current() == static_cast<unsigned char>(mark[0])) {
+    // Where listings are written in UTF-8 they start with its byte-order mark, which starts
+    // no listing otherwise: taken on every system, whatever its own code page.
+    const std::string_view mark = ByteOrderMark(kUtf8CodePage);
+    if (in.Current() == static_cast<unsigned char>(mark[0])) {
         for (const char c : mark)
             in.Expect(c, "the byte-order mark");
     }

@@ -76,6 +76,11 @@ void TStreamedLines::WillSaveTo(const std::string& path) {
     path_ = path;
 }
 
+void TStreamedLines::InputOpened() {
+    if (!out_)
+        Open();
+}
+
 void TStreamedLines::AddAfterHandOver(std::string_view s) {
     HandOver(s.size() + kLineEnd.size());
     TStreamedLines::AddAscii(s);

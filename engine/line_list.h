@@ -31,6 +31,10 @@ public:
     virtual void AddAscii(std::string_view s) { Add(s); }
     // Told, before the first line is added, the path SaveToFile will be given.
     virtual void WillSaveTo(const std::string& /*path*/) {}
+    // Told once the input is open, before any of it is read: a list that writes through
+    // sets up its file now, so that a listing that cannot be saved fails before the input
+    // is consumed (what is read from a pipe is gone).
+    virtual void InputOpened() {}
 };
 
 // Lines held in memory.
@@ -48,9 +52,9 @@ private:
 
 // Writes lines through to their file as they are added, in the file's form, keeping only
 // the last one to hand back, so memory stays flat however long the list grows. The output
-// is opened by `open`, given the path WillSaveTo was told, when the first lines are handed
-// to it, so a conversion that fails early leaves nothing behind. SaveToFile writes the
-// rest and commits.
+// is opened by `open`, given the path WillSaveTo was told, when the input is open or the
+// first lines are handed to it; a conversion that fails leaves nothing behind. SaveToFile
+// writes the rest and commits.
 class TStreamedLines : public TStrings {
 public:
     using OpenFn = std::function<OutputFile(const std::string& path)>;
@@ -75,6 +79,7 @@ public:
     std::string Get(int i) const override;
     void Put(int i, std::string_view s) override;
     void WillSaveTo(const std::string& path) override;
+    void InputOpened() override;
     void SaveToFile(const std::string& path) override;
     // After SaveToFile: the size of the file saved.
     std::uint64_t SavedBytes() const { return savedBytes_; }

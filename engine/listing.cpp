@@ -110,6 +110,7 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
     fIn.Open(s); // fIn closes itself if anything below fails
     if (job.sizeKnown && fIn.KnownSize() >= 0)
         job.sizeKnown(fIn.KnownSize());
+    lines.InputOpened();
 
     const std::string sLabelFix = ";" + ListingName(s) + "_"; // the front of every label
     lines.Add(sLabelFix + "0:");

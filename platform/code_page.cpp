@@ -3,8 +3,7 @@
 namespace quarvel {
 
 std::string_view ByteOrderMark(unsigned codePage) {
-    constexpr unsigned kUtf8 = 65001;
-    return codePage == kUtf8 ? "\xEF\xBB\xBF" : "";
+    return codePage == kUtf8CodePage ? "\xEF\xBB\xBF" : "";
 }
 
 } // namespace quarvel

@@ -33,6 +33,7 @@ std::string FromAnsi(std::string_view ansi);
 
 // What a listing file starts with: the UTF-8 byte-order mark when the code page is UTF-8
 // (code page 65001), nothing for any other.
+inline constexpr unsigned kUtf8CodePage = 65001;
 std::string_view ByteOrderMark(unsigned codePage);
 std::string_view ListingByteOrderMark(); // for the code page listings are written in
 

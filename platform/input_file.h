@@ -85,6 +85,7 @@ private:
     std::int64_t openSize_ = 0;   // its size and modification time when opened
     std::int64_t openMtimeSec_ = 0;
     std::int64_t openMtimeNsec_ = 0;
+    std::int64_t openChangeTime_ = 0; // Windows: FILE_BASIC_INFO.ChangeTime
 };
 
 } // namespace quarvel

@@ -26,5 +26,55 @@ scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 build_done=$SECONDS
 
 ctest --test-dir "$dir" --output-on-failure -j2
+
+# What Wine shows of Windows' names and saves through the program itself; the unit tests
+# (tests/windows_test.cpp) have the rest. In a subshell: check.sh moves to a scratch folder.
+exe=$PWD/$dir/cli/quarvel-cli.exe
+windows_cli_cases() (
+  set +e # failures are counted by check, and reported by finish
+  source tests/check.sh
+  wine() { /usr/lib/wine/wine64 "$@"; }
+  cli() { LC_ALL=C.UTF-8 wine "$exe" "$@"; } # Wine reads the arguments as UTF-8 then
+  printf A > a.bin
+  listing=$';a.bin_0:\r\nCDATA\t0x41\r\n.'
+
+  # Names Windows keeps for devices, changes or reads as a stream: refused, saying why.
+  while IFS='|' read -r name why; do
+    cli "$name" 2> err.txt
+    check "exit status for '$name'" 1 $?
+    check "message for '$name'" "quarvel-cli: $name: $why" "$(cat err.txt)"
+  done <<'EOF'
+CON|Is a Windows device name, not a file
+nul.txt|Is a Windows device name, not a file
+COM1|Is a Windows device name, not a file
+a.bin.|Ends in a dot or space, which Windows drops from file names
+a.bin |Ends in a dot or space, which Windows drops from file names
+a.bin:s|Has a stream part (name:stream); only whole files are read and written
+EOF
+  check "nothing written for refused names" "a.bin|err.txt" "$(ls | paste -sd '|')"
+
+  # A \\?\ path is taken as it is.
+  cli "\\\\?\\$(wine winepath -w "$PWD/a.bin" | tr -d '\r')" 2> err.txt
+  check "exit status for a \\\\?\\ path" 0 $?
+  check "listing of a \\\\?\\ path" "$listing" "$(cat a.bin.hex; echo .)"
+
+  # A replaced listing keeps its attributes.
+  wine attrib +s +h "$(wine winepath -w "$PWD/a.bin.hex" | tr -d '\r')" > /dev/null
+  before=$(wine attrib a.bin.hex)
+  cli a.bin
+  check "hidden attribute set" "H" "$(grep -o H <<<"${before:0:12}")"
+  check "attributes kept on replace" "$before" "$(wine attrib a.bin.hex)"
+
+  # A listing written where the ANSI code page is UTF-8 starts with the byte-order mark;
+  # both systems decode it.
+  printf '\xEF\xBB\xBF;d.bin_0:\r\nCDATA\t0x41,0x42\r\n' > d.bin.hex
+  check "Windows decodes a listing with a byte-order mark" "AB" "$(cli --decode --stdout d.bin.hex)"
+  if [ -n "$native_cli" ]; then
+    check "Linux decodes a listing with a byte-order mark" "AB" \
+      "$("$native_cli" --decode --stdout d.bin.hex)"
+  fi
+  finish
+)
+windows_cli_cases
 echo "Windows build under Wine: prefix $((prefix_done - start)) s, build" \
   "$((build_done - prefix_done)) s, tests $((SECONDS - build_done)) s"

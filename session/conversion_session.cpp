@@ -39,6 +39,10 @@ public:
         ToFile([&] { file_.WillSaveTo(path); });
     }
 
+    void InputOpened() override {
+        ToFile([&] { file_.InputOpened(); });
+    }
+
     int Count() const override { return count_; }
 
     std::string Get(int i) const override {

@@ -146,6 +146,13 @@ TEST_F(DecodeTest, AcceptsOtherLineEnds) {
     }
 }
 
+// A listing written where the ANSI code page is UTF-8 starts with its byte-order mark, on
+// every system whatever its own code page.
+TEST_F(DecodeTest, AcceptsAByteOrderMark) {
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF;d.bin_0:\r\nCDATA\t0x00,0x01"), Sequence(2));
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF;d.bin_"), "");
+}
+
 TEST(DecodedPathTest, DropsTheFinalHexOrRefuses) {
     EXPECT_EQ(DecodedPath("rom.bin.hex"), "rom.bin");
     EXPECT_EQ(DecodedPath("/work/rom.hex"), "/work/rom");
@@ -227,7 +234,7 @@ TEST_F(DecodeTest, RefusesMalformedListings) {
         std::string expected;
     } cases[] = {
         {"", 1, 1, "\";\""},
-        {"\xEF\xBB\xBF" + head + "CDATA\t0x00", 1, 1, "\";\""}, // a byte-order mark
+        {"\xEF\xBB" + head + "CDATA\t0x00", 1, 3, "the byte-order mark"}, // a part of one
         {";d.bin\r\n", 1, 7, "\"_0:\""},
         {";d.bin_1:\r\nCDATA\t0x00", 1, 8, "\"0:\""},
         {";" + std::string(5000, 'a') + "_0:", 1, 4097, "line end"},

@@ -1,4 +1,5 @@
-// Messages for GetLastError codes: the same words as on POSIX where the meaning is the same.
+// Messages for GetLastError codes: the same words as on POSIX where the meaning is the same,
+// the program's own for what it refuses, the system's (FormatMessage) for the rest.
 #include "platform/errors.h"
 
 #include "platform/windows/errors.h"
@@ -33,9 +34,6 @@ std::string IOErrorMessage(int errorCode) {
         return "File too large: 2 GiB or more";
     case ERROR_INVALID_HANDLE:
         return "File not open";
-    case ERROR_INVALID_NAME:
-    case ERROR_NO_UNICODE_TRANSLATION:
-        return "Invalid file name";
     case kErrChanged:
         return "File changed while it was read";
     case ERROR_CANT_RESOLVE_FILENAME:
@@ -48,12 +46,42 @@ std::string IOErrorMessage(int errorCode) {
         return "Read-only file system";
     case ERROR_NOT_READY:
         return "No such device";
+    default:
+        break;
+    }
+    const char* own = OwnErrorText(errorCode);
+    return own ? own : OsReason(errorCode);
+}
+
+const char* OwnErrorText(int errorCode) {
+    switch (errorCode) {
+    case ERROR_INVALID_NAME:
+    case ERROR_NO_UNICODE_TRANSLATION:
+        return "Invalid file name";
     case ERROR_SHARING_VIOLATION:
         return "File in use by another program";
     case ERROR_LOCK_VIOLATION:
         return "File locked by another program";
+    case ERROR_PIPE_BUSY:
+        return "Pipe busy: all its instances are in use";
+    case ERROR_PIPE_NOT_CONNECTED:
+        return "Pipe disconnected by its other end";
+    case kErrDeviceName:
+        return "Is a Windows device name, not a file";
+    case kErrIsDevice:
+        return "Is a device, not a file";
+    case kErrNameChanged:
+        return "Ends in a dot or space, which Windows drops from file names";
+    case kErrStreamName:
+        return "Has a stream part (name:stream); only whole files are read and written";
+    case kErrDevicePath:
+        return "A pipe or device path (\\\\.\\...) holds no files";
+    case kErrSymbolicLink:
+        return "It is a symbolic link, and files are never written through one";
+    case kErrJunction:
+        return "It is a junction, and files are never written through one";
     default:
-        return "I/O error " + std::to_string(errorCode);
+        return nullptr;
     }
 }
 
@@ -98,8 +126,10 @@ std::string SystemText(int errorCode) {
 } // namespace
 
 std::string OsReason(int errorCode) {
-    const char* posix = PosixText(errorCode);
-    std::string reason = posix ? posix : SystemText(errorCode);
+    const char* own = PosixText(errorCode);
+    if (!own)
+        own = OwnErrorText(errorCode);
+    std::string reason = own ? own : SystemText(errorCode);
     while (!reason.empty() &&
            std::string_view(" .\r\n").find(reason.back()) != std::string_view::npos)
         reason.pop_back();

@@ -2,6 +2,8 @@
 
 #include "platform/errors.h"
 #include "platform/windows/errors.h"
+#include "platform/windows/names.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/wide.h"
 
 namespace quarvel {
@@ -50,52 +52,59 @@ std::size_t InputFile::ReadWaiting() {
 
 namespace {
 
-// Size and last write time (in 100-nanosecond steps); 0, or the error that stopped it.
-int SizeAndTime(HANDLE file, std::int64_t& size, std::int64_t& time) {
+struct Stamp {
+    std::int64_t size = 0;
+    std::int64_t writeTime = 0; // in 100-nanosecond steps
+    // Moves on every write too, also where the last write time is not yet updated (only
+    // the writer's close is sure to set it) or kept to 2 seconds (FAT).
+    std::int64_t changeTime = 0;
+};
+
+// 0, or the error that stopped it.
+int GetStamp(HANDLE file, Stamp& stamp) {
     FILE_BASIC_INFO basic;
     LARGE_INTEGER bytes;
     if (!::GetFileSizeEx(file, &bytes) ||
-        !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        !windows::Calls().getFileInformation(file, FileBasicInfo, &basic, sizeof basic))
         return static_cast<int>(::GetLastError());
-    size = bytes.QuadPart;
-    time = basic.LastWriteTime.QuadPart;
+    stamp = {bytes.QuadPart, basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart};
     return 0;
 }
 
 } // namespace
 
 void InputFile::CheckUnchanged() const {
-    std::int64_t size = 0;
-    std::int64_t time = 0;
-    if (const int error = SizeAndTime(IntToHandle(fd_), size, time))
+    Stamp now;
+    if (const int error = GetStamp(IntToHandle(fd_), now))
         throw EInOutError(error);
-    if (fetched_ != openSize_ || size != openSize_ || time != openMtimeSec_)
+    if (fetched_ != openSize_ || now.size != openSize_ || now.writeTime != openMtimeSec_ ||
+        now.changeTime != openChangeTime_)
         throw EInOutError(kErrChanged);
 }
 
 void InputFile::Open(const std::string& path) {
-    const std::wstring wide = ToWide(path, CP_UTF8, MB_ERR_INVALID_CHARS);
-    if (wide.empty() && !path.empty())
-        throw EInOutError(ERROR_NO_UNICODE_TRANSLATION);
-    if (wide.size() >= MAX_PATH) // the limit of the calls without the "\\?\" prefix
-        throw EInOutError(ERROR_FILENAME_EXCED_RANGE);
+    std::wstring wide;
+    if (const int refused = windows::ExtendedPath(path, wide))
+        throw EInOutError(refused);
     if (fd_ >= 0)
         Close();
     // Others may go on reading, writing, renaming and deleting the file.
-    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file = windows::Calls().createFile(
+        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A folder cannot be opened as a file: Windows calls that access denied.
         throw EInOutError(error == ERROR_ACCESS_DENIED && IsFolder(wide) ? kErrIsDirectory
                                                                          : static_cast<int>(error));
     }
+    // A character device (a console, a serial port) would block a read nothing can end.
     const DWORD type = ::GetFileType(file);
-    std::int64_t size = 0;
-    std::int64_t time = 0;
-    int error = type == FILE_TYPE_DISK ? SizeAndTime(file, size, time) : 0;
-    if (error == 0 && size > maxSize_)
+    Stamp stamp;
+    int error = type == FILE_TYPE_DISK ? GetStamp(file, stamp) : 0;
+    if (type == FILE_TYPE_CHAR)
+        error = kErrIsDevice;
+    if (error == 0 && stamp.size > maxSize_)
         error = kErrTooLarge;
     if (error != 0) {
         ::CloseHandle(file);
@@ -104,9 +113,10 @@ void InputFile::Open(const std::string& path) {
     fd_ = HandleToInt(file);
     waitsForWriter_ = type == FILE_TYPE_PIPE;
     checksChange_ = type == FILE_TYPE_DISK;
-    openSize_ = size;
-    openMtimeSec_ = time; // the whole time: Windows has no separate nanoseconds
+    openSize_ = stamp.size;
+    openMtimeSec_ = stamp.writeTime; // the whole time: Windows has no separate nanoseconds
     openMtimeNsec_ = 0;
+    openChangeTime_ = stamp.changeTime;
     StartReading();
 }
 

@@ -1,55 +1,121 @@
-// Saves through a temporary file beside the target, put in place by MoveFileExW; where
+// Saves through a temporary file beside the target, put in its place by ReplaceFileW when
+// the target exists (which keeps what the target had: access rules, attributes, creation
+// time, streams) and by a rename through the file's own handle when it does not. Where
 // the folder refuses new files, through a scratch file copied over the target at Commit.
 #include "platform/output_file.h"
 
 #include "platform/errors.h"
 #include "platform/path.h"
 #include "platform/windows/errors.h"
+#include "platform/windows/names.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/temporary_names.h"
 #include "platform/windows/wide.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace quarvel {
 namespace {
 
-constexpr const char* kLinkRefused = "It is a symbolic link, and files are never written "
-                                     "through one";
+using windows::Calls;
 
-std::wstring WidePath(const std::string& path) {
-    std::wstring wide = ToWide(path, CP_UTF8, MB_ERR_INVALID_CHARS);
-    if (wide.empty() && !path.empty())
-        throw EFCreateError(path, ERROR_NO_UNICODE_TRANSLATION);
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The target as the calls take it ("\\?\" and absolute); a name no file can have here
+// fails now, before anything is read.
+std::wstring TargetPath(const std::string& path) {
+    std::wstring wide;
+    if (const int refused = windows::ExtendedPath(path, wide))
+        throw EFCreateError(path, refused);
+    if (windows::IsDevicePath(wide))
+        throw EFCreateError(path, kErrDevicePath);
     return wide;
 }
 
-// A name beside path that is new on every call: "~qv", eight hex digits, ".tmp".
-std::string TemporaryNameFor(const std::string& path) {
+// The target's absolute path, from the temporary file beside it and its own name.
+std::wstring TargetBeside(const std::string& tempPath, const std::string& path) {
+    return windows::FolderOf(ToWide(tempPath)) + ToWide(path.substr(FileNameStart(path)));
+}
+
+struct TargetState {
+    bool exists = false;
+    DWORD attributes = 0;
+    DWORD reparseTag = 0;
+};
+
+// The target itself, never what a link there leads to (nor a placeholder's contents).
+TargetState Inspect(const std::string& path, const std::wstring& target) {
+    const HANDLE file =
+        Calls().createFile(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {};
+        throw EFCreateError(path, static_cast<int>(error));
+    }
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    const bool known = Calls().getFileInformation(file, FileAttributeTagInfo, &info, sizeof info);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    if (!known)
+        throw EFCreateError(path, static_cast<int>(error));
+    return {true, info.FileAttributes, info.ReparseTag};
+}
+
+// Only a name surrogate (a symbolic link, a junction) leads elsewhere; a cloud placeholder,
+// a deduplicated or compressed file is the user's own file.
+void RefuseLinks(const std::string& path, const TargetState& target) {
+    if (!(target.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !IsReparseTagNameSurrogate(target.reparseTag))
+        return;
+    throw EFCreateError(path, target.reparseTag == IO_REPARSE_TAG_MOUNT_POINT ? kErrJunction
+                                                                              : kErrSymbolicLink);
+}
+
+// A target another program holds without sharing its deletion cannot be replaced: found
+// when the save is set up, not after the whole conversion.
+void RefuseInUse(const std::string& path, const std::wstring& target) {
+    const HANDLE file = Calls().createFile(target.c_str(), DELETE, kShareAll, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    else if (::GetLastError() == ERROR_SHARING_VIOLATION)
+        throw EFCreateError(path, ERROR_SHARING_VIOLATION);
+}
+
+// A name that is new on every call: "~qv", eight hex digits, ".tmp".
+std::wstring TemporaryName() {
     static std::atomic<unsigned> counter{0};
     const unsigned unique =
         (::GetCurrentProcessId() << 16) ^ ::GetTickCount() ^ (counter++ * 2654435761u);
-    char name[20];
-    std::snprintf(name, sizeof name, "~qv%08X.tmp", unique);
-    return path.substr(0, FileNameStart(path)) + name;
+    wchar_t name[20];
+    std::swprintf(name, 20, L"~qv%08X.tmp", unique);
+    return name;
 }
 
-// Creates a temporary file beside path, which others may delete (see temporary_names.h);
+// Creates a temporary file beside target that only this handle may rename or delete;
 // INVALID_HANDLE_VALUE and the error when it cannot.
-HANDLE CreateBeside(const std::string& path, std::string& tempPath, DWORD& error) {
+HANDLE CreateBeside(const std::wstring& target, std::wstring& temp, DWORD& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = TemporaryNameFor(path);
+        temp = windows::FolderOf(target) + TemporaryName();
+        if (temp.size() > windows::kMaxExtendedPath) {
+            error = ERROR_FILENAME_EXCED_RANGE;
+            break;
+        }
         const HANDLE file =
-            ::CreateFileW(WidePath(tempPath).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            Calls().createFile(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS)
             break;
     }
-    tempPath.clear();
     return INVALID_HANDLE_VALUE;
 }
 
@@ -74,7 +140,7 @@ bool WriteAll(HANDLE file, const char* p, std::size_t left) {
     while (left > 0) {
         const DWORD chunk = left > (1u << 30) ? 1u << 30 : static_cast<DWORD>(left);
         DWORD n = 0;
-        if (!::WriteFile(file, p, chunk, &n, nullptr))
+        if (!Calls().writeFile(file, p, chunk, &n, nullptr))
             return false;
         p += n;
         left -= n;
@@ -82,31 +148,120 @@ bool WriteAll(HANDLE file, const char* p, std::size_t left) {
     return true;
 }
 
+// Renames the open file through its own handle, so that nothing can swap it meanwhile.
+bool RenameByHandle(HANDLE file, const std::wstring& target, bool replace) {
+    const DWORD nameBytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* const info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = nameBytes;
+    std::memcpy(info->FileName, target.data(), nameBytes);
+    return Calls().setFileInformation(file, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Gives the new file the attributes and creation time of the one it replaces. ReplaceFileW
+// does so on Windows, not everywhere (Wine drops hidden and system); a file system that
+// refuses is no failure.
+void TakeOver(HANDLE file, const WIN32_FILE_ATTRIBUTE_DATA& earlier) {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{}; // a time or attributes of 0 stay as they are
+    basic.CreationTime.LowPart = earlier.ftCreationTime.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(earlier.ftCreationTime.dwHighDateTime);
+    basic.FileAttributes = earlier.dwFileAttributes & kKept;
+    Calls().setFileInformation(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Without a backup name, ReplaceFileW's "unable to move the replacement" outcomes leave
+// the target's name free and the new file under its temporary name: a move finishes the
+// save. 0, or the error that stopped it; newKept when the new file is left under the
+// temporary name because the earlier one may be gone. Every other failure leaves both
+// files as they were.
+DWORD ReplaceTarget(const std::wstring& temp, const std::wstring& target, bool& newKept) {
+    newKept = false;
+    if (Calls().replaceFile(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr))
+        return 0;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        return error;
+    if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return 0;
+    newKept = true;
+    return ::GetLastError();
+}
+
+bool SetEnd(HANDLE file, LARGE_INTEGER size) {
+    return ::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+// Room for size bytes in file, its contents kept: as allocation where the file system
+// keeps one apart from the size, else (Wine) by moving the end, which extended then tells.
+bool ReserveRoom(HANDLE file, LARGE_INTEGER size, bool& extended) {
+    FILE_ALLOCATION_INFO room{size};
+    if (Calls().setFileInformation(file, FileAllocationInfo, &room, sizeof room))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_CALL_NOT_IMPLEMENTED && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER)
+        return false;
+    extended = true;
+    return SetEnd(file, size);
+}
+
+// Copies scratch over target from their starts, cuts target to size and flushes it.
+bool CopyOver(HANDLE scratch, HANDLE target, LARGE_INTEGER size) {
+    const LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(scratch, start, nullptr, FILE_BEGIN) ||
+        !::SetFilePointerEx(target, start, nullptr, FILE_BEGIN))
+        return false;
+    const auto block = std::make_unique<char[]>(OutputFile::kBufferSize);
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(scratch, block.get(), OutputFile::kBufferSize, &n, nullptr))
+            return false;
+        if (n == 0)
+            break;
+        if (!WriteAll(target, block.get(), n))
+            return false;
+    }
+    return SetEnd(target, size) && ::FlushFileBuffers(target);
+}
+
+[[noreturn]] void ThrowWriteError() {
+    throw EWriteError(static_cast<int>(::GetLastError()));
+}
+
 } // namespace
 
 OutputFile::OutputFile(const std::string& path, Existing existing)
     : path_(path), existing_(existing) {
-    const std::wstring target = WidePath(path);
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        throw EFCreateError(path, kLinkRefused);
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw EFCreateError(path, kErrIsDirectory);
-    if (exists && existing == Existing::kRefuse)
-        throw EFileExists(path);
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
-        throw EFCreateError(path, ERROR_ACCESS_DENIED);
+    const std::wstring target = TargetPath(path);
+    const TargetState state = Inspect(path, target);
+    if (state.exists) {
+        RefuseLinks(path, state);
+        if (state.attributes & FILE_ATTRIBUTE_DIRECTORY)
+            throw EFCreateError(path, kErrIsDirectory);
+        if (existing == Existing::kRefuse)
+            throw EFileExists(path);
+        if (state.attributes & FILE_ATTRIBUTE_READONLY)
+            throw EFCreateError(path, ERROR_ACCESS_DENIED);
+        RefuseInUse(path, target);
+    }
 
     DWORD error = 0;
-    const HANDLE file = CreateBeside(path, tempPath_, error);
+    std::wstring temp;
+    const HANDLE file = CreateBeside(target, temp, error);
     if (file != INVALID_HANDLE_VALUE) {
         mode_ = Mode::kNamed;
         fd_ = HandleToInt(file);
-        tempSlot_ = windows::RememberTemporaryName(WidePath(tempPath_));
+        tempPath_ = FromWide(temp);
+        tempSlot_ = windows::RememberTemporary(file, temp);
     } else {
         const bool folderRefuses = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
-        if (!exists || !folderRefuses)
+        if (!state.exists || !folderRefuses)
             throw EFCreateError(path, static_cast<int>(error));
         OpenInPlace();
     }
@@ -117,9 +272,9 @@ OutputFile::OutputFile(const std::string& path, Existing existing)
 void OutputFile::OpenInPlace() {
     mode_ = Mode::kInPlace;
     // The target itself, should it have become a link meanwhile: never what it leads to.
-    const HANDLE target =
-        ::CreateFileW(WidePath(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE target = Calls().createFile(
+        TargetPath(path_).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (target == INVALID_HANDLE_VALUE)
         throw EFCreateError(path_, static_cast<int>(::GetLastError()));
     targetFd_ = HandleToInt(target);
@@ -140,28 +295,37 @@ OutputFile OutputFile::StandardOutput() {
     return out;
 }
 
+// A temporary file still open goes through its handle; one closed for ReplaceFileW, by
+// its path.
 void OutputFile::Discard() noexcept {
-    if (fd_ >= 0 && mode_ != Mode::kStandardOutput)
-        ::CloseHandle(IntToHandle(fd_));
+    const bool temporary = !tempPath_.empty();
+    if (fd_ >= 0 && mode_ != Mode::kStandardOutput) {
+        const HANDLE file = IntToHandle(fd_);
+        const bool deleted = temporary && windows::DeleteOnClose(file);
+        if (temporary)
+            windows::TemporaryClosing(tempSlot_);
+        ::CloseHandle(file);
+        if (temporary && !deleted)
+            ::DeleteFileW(ToWide(tempPath_).c_str());
+    } else if (temporary) {
+        ::DeleteFileW(ToWide(tempPath_).c_str());
+    }
     if (targetFd_ >= 0)
         ::CloseHandle(IntToHandle(targetFd_));
     fd_ = targetFd_ = -1;
-    if (!tempPath_.empty()) {
-        const std::wstring wide = ToWide(tempPath_);
-        ::DeleteFileW(wide.c_str());
+    if (temporary)
         ForgetTemporary();
-    }
 }
 
 void OutputFile::ForgetTemporary() {
-    windows::ForgetTemporaryName(tempSlot_);
+    windows::ForgetTemporary(tempSlot_);
     tempSlot_ = -1;
     tempPath_.clear();
 }
 
 void OutputFile::WriteOut(std::string_view bytes) {
     if (!WriteAll(IntToHandle(fd_), bytes.data(), bytes.size()))
-        throw EWriteError(static_cast<int>(::GetLastError()));
+        ThrowWriteError();
 }
 
 void OutputFile::Commit() {
@@ -173,50 +337,65 @@ void OutputFile::Commit() {
     CommitBeside();
 }
 
-// The data reaches the disk before the name leads to it; then one rename.
+// The data reaches the disk before the name leads to it. An existing target is replaced
+// by ReplaceFileW, which takes the file by name: its handle is closed first.
 void OutputFile::CommitBeside() {
     const HANDLE file = IntToHandle(fd_);
-    fd_ = -1;
-    DWORD error = ::FlushFileBuffers(file) ? 0 : ::GetLastError();
-    if (!::CloseHandle(file) && error == 0)
-        error = ::GetLastError();
-    if (error != 0)
-        throw EWriteError(static_cast<int>(error));
-    const DWORD replace = existing_ == Existing::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (!::MoveFileExW(WidePath(tempPath_).c_str(), WidePath(path_).c_str(),
-                       replace | MOVEFILE_WRITE_THROUGH)) {
-        error = ::GetLastError();
+    if (!::FlushFileBuffers(file))
+        ThrowWriteError();
+    const std::wstring temp = ToWide(tempPath_);
+    const std::wstring target = TargetBeside(tempPath_, path_);
+    WIN32_FILE_ATTRIBUTE_DATA earlier;
+    if (existing_ == Existing::kReplace &&
+        ::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &earlier)) {
+        TakeOver(file, earlier);
+        windows::TemporaryClosing(tempSlot_);
+        fd_ = -1;
+        if (!::CloseHandle(file))
+            ThrowWriteError();
+        bool newKept = false;
+        if (const DWORD error = ReplaceTarget(temp, target, newKept)) {
+            const std::string kept = tempPath_;
+            if (!newKept)
+                throw EFCreateError(path_, static_cast<int>(error)); // the destructor tidies up
+            ForgetTemporary();
+            throw EFCreateError(path_, OsReason(static_cast<int>(error)) +
+                                           ". The new file is kept as \"" + kept + "\"");
+        }
+        return ForgetTemporary();
+    }
+    if (!RenameByHandle(file, target, existing_ == Existing::kReplace)) {
+        const DWORD error = ::GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
             throw EFileExists(path_); // appeared while we wrote; the destructor tidies up
         throw EFCreateError(path_, static_cast<int>(error));
     }
     ForgetTemporary();
+    fd_ = -1;
+    if (!::CloseHandle(file))
+        ThrowWriteError();
 }
 
 // Copies the scratch file over the target, which keeps its identity and permissions.
+// Room first: a disk found full then leaves the target as it was. A console event waits
+// until the copy is done or has failed.
 void OutputFile::CommitInPlace() {
     const HANDLE scratch = IntToHandle(fd_);
     const HANDLE target = IntToHandle(targetFd_);
-    const auto copyFailed = [this] {
+    LARGE_INTEGER size{};
+    LARGE_INTEGER oldSize{};
+    if (!::GetFileSizeEx(scratch, &size) || !::GetFileSizeEx(target, &oldSize))
+        ThrowWriteError();
+    bool extended = false;
+    if (size.QuadPart > oldSize.QuadPart && !ReserveRoom(target, size, extended))
+        ThrowWriteError();
+    const windows::ConsoleEventsHeld held;
+    if (!CopyOver(scratch, target, size)) {
         const DWORD error = ::GetLastError();
-        Discard();
+        if (extended) // its own length back: whole if the copy wrote nothing yet
+            SetEnd(target, oldSize);
         throw EWriteError(static_cast<int>(error));
-    };
-    LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(scratch, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(target))
-        copyFailed();
-    const auto block = std::make_unique<char[]>(kBufferSize);
-    for (;;) {
-        DWORD n = 0;
-        if (!::ReadFile(scratch, block.get(), kBufferSize, &n, nullptr))
-            copyFailed();
-        if (n == 0)
-            break;
-        if (!WriteAll(target, block.get(), n))
-            copyFailed();
     }
-    if (!::FlushFileBuffers(target))
-        copyFailed();
     Discard();
 }
 

@@ -9,16 +9,6 @@
 #include <shellapi.h>
 
 namespace quarvel {
-namespace {
-
-// Ctrl+C, Ctrl+Break and closing the console end the process; first the temporary
-// files go. FALSE lets the next handler, the system's, end it with the usual status.
-BOOL WINAPI RemoveAndEnd(DWORD) {
-    windows::RemoveTemporaryNames();
-    return FALSE;
-}
-
-} // namespace
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;
@@ -27,7 +17,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
         return {argv + (argc > 0 ? 1 : 0), argv + argc};
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i)
-        arguments.push_back(FromWide(wide[i]));
+        arguments.push_back(FromWideKeepingSurrogates(wide[i]));
     ::LocalFree(wide);
     return arguments;
 }
@@ -40,7 +30,7 @@ void UseBinaryStandardStreams() {
 }
 
 void RemoveTemporaryFilesOnSignals() {
-    ::SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
+    ::SetConsoleCtrlHandler(windows::RemoveTemporariesAndEnd, TRUE);
 }
 
 // A console, not merely a character device such as NUL.

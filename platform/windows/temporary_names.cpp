@@ -1,6 +1,6 @@
 #include "platform/windows/temporary_names.h"
 
-#include <windows.h>
+#include "platform/windows/system_calls.h"
 
 #include <mutex>
 #include <vector>
@@ -8,37 +8,69 @@
 namespace quarvel::windows {
 namespace {
 
-// The handler runs on a thread of its own, so a lock is enough.
+struct Temporary {
+    HANDLE file = INVALID_HANDLE_VALUE; // while open
+    std::wstring path;                  // "" in a free slot
+};
+
+// The handler runs on a thread of its own, so locks are enough.
 std::mutex lock;
-std::vector<std::wstring> names; // "" in a free slot
+std::vector<Temporary> temporaries;
+std::mutex copying; // held by every ConsoleEventsHeld, taken by the handler
 
 } // namespace
 
-int RememberTemporaryName(const std::wstring& path) {
+bool DeleteOnClose(HANDLE file) {
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    return Calls().setFileInformation(file, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+}
+
+int RememberTemporary(HANDLE file, const std::wstring& path) {
     const std::lock_guard<std::mutex> hold(lock);
-    for (std::size_t slot = 0; slot < names.size(); ++slot) {
-        if (names[slot].empty()) {
-            names[slot] = path;
+    for (std::size_t slot = 0; slot < temporaries.size(); ++slot) {
+        if (temporaries[slot].path.empty()) {
+            temporaries[slot] = {file, path};
             return static_cast<int>(slot);
         }
     }
-    names.push_back(path);
-    return static_cast<int>(names.size() - 1);
+    temporaries.push_back({file, path});
+    return static_cast<int>(temporaries.size() - 1);
 }
 
-void ForgetTemporaryName(int slot) {
+void TemporaryClosing(int slot) {
+    const std::lock_guard<std::mutex> hold(lock);
+    temporaries[static_cast<std::size_t>(slot)].file = INVALID_HANDLE_VALUE;
+}
+
+void ForgetTemporary(int slot) {
     if (slot < 0)
         return;
     const std::lock_guard<std::mutex> hold(lock);
-    names[static_cast<std::size_t>(slot)].clear();
+    temporaries[static_cast<std::size_t>(slot)] = {};
 }
 
-void RemoveTemporaryNames() {
+void RemoveTemporaries() {
     const std::lock_guard<std::mutex> hold(lock);
-    for (const std::wstring& name : names) {
-        if (!name.empty())
-            ::DeleteFileW(name.c_str());
+    for (const Temporary& temporary : temporaries) {
+        if (temporary.file != INVALID_HANDLE_VALUE)
+            DeleteOnClose(temporary.file);
+        else if (!temporary.path.empty())
+            ::DeleteFileW(temporary.path.c_str());
     }
+}
+
+BOOL WINAPI RemoveTemporariesAndEnd(DWORD) {
+    const std::lock_guard<std::mutex> wait(copying);
+    RemoveTemporaries();
+    return FALSE;
+}
+
+ConsoleEventsHeld::ConsoleEventsHeld() {
+    copying.lock();
+}
+
+ConsoleEventsHeld::~ConsoleEventsHeld() {
+    copying.unlock();
 }
 
 } // namespace quarvel::windows

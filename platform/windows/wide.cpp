@@ -29,4 +29,22 @@ std::string FromWide(std::wstring_view wide, UINT codePage) {
     return text;
 }
 
+std::string FromWideKeepingSurrogates(std::wstring_view wide) {
+    std::string text;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const wchar_t c = wide[i];
+        if (IS_HIGH_SURROGATE(c) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1])) {
+            ++i;
+        } else if (IS_HIGH_SURROGATE(c) || IS_LOW_SURROGATE(c)) {
+            text += FromWide(wide.substr(done, i - done));
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+            done = i + 1;
+        }
+    }
+    return text + FromWide(wide.substr(done));
+}
+
 } // namespace quarvel
