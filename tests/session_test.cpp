@@ -249,8 +249,11 @@ TEST_F(SessionTest, CancelWhileTheLastTextWaitsChangesNothing) {
     ConversionSession session(path, frontEnd_.Wake(), options);
     const auto show = [&](std::string_view text) { frontEnd_.shown.append(text); };
     // A chunk at a time, each time the engine waits, until it waits with the listing saved.
+    // (Queued text first: it shows the engine ran since the last delivery, so that it
+    // waits now and not still from before.)
     for (;;) {
-        ASSERT_TRUE(Eventually([&] { return session.WaitsForRoom(); }));
+        ASSERT_TRUE(
+            Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
         if (saved())
             break;
         session.Deliver(show, 0ms);
