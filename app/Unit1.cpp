@@ -94,7 +94,12 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     connect(&progressTimer_, &QTimer::timeout, this, &TForm1::ShowProgress);
 }
 
-TForm1::~TForm1() = default; // the session cancels and waits for its worker
+// The session first: it cancels and waits for its worker, which may be making a document.
+TForm1::~TForm1() {
+    session_.reset();
+    if (roomMade_)
+        MemoOut->ReleaseDocument(roomMade_);
+}
 
 void TForm1::btnSelectClick() {
     if (!Converting() && OpenDialog1.Execute())
@@ -130,9 +135,15 @@ void TForm1::StartNextFile() {
     MemoOut->NewDocument();
     // The session's worker wakes this thread through a queued call; the session is
     // destroyed (its worker joined) before this window, so the call finds it alive.
-    session_ = std::make_unique<quarvel::ConversionSession>(path, [this] {
-        QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection);
-    });
+    // roomMade_ is written by the worker before its first text and read here with it.
+    quarvel::ConversionSession::Options options;
+    options.prepareShowing = [this](std::uint64_t room) {
+        roomMade_ = MemoOut->CreateDocument(room);
+    };
+    session_ = std::make_unique<quarvel::ConversionSession>(
+        path,
+        [this] { QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection); },
+        std::move(options));
     ShowConverting(true);
     ShowProgress();
     progressTimer_.start(kProgressIntervalMs);
@@ -143,10 +154,15 @@ void TForm1::StartNextFile() {
 void TForm1::DeliverText() {
     if (!session_)
         return;
-    if (progressBar->maximum() != 100 && session_->Progress().totalBytes > 0)
-        ShowProgress(); // a percentage from the first text on, not the stream's MiB
     const bool more = session_->Deliver(
-        [this](std::string_view text) { MemoOut->AppendBytes(text); }, kDeliverBudget);
+        [this](std::string_view text) {
+            if (roomMade_) { // the first text: into the document made with room for all
+                MemoOut->UseDocument(std::exchange(roomMade_, nullptr));
+                ShowProgress(); // a file's percentage from now on, not the stream's MiB
+            }
+            MemoOut->AppendBytes(text);
+        },
+        kDeliverBudget);
     if (more) {
         deliverTimer_.start(0);
         return;
@@ -154,6 +170,8 @@ void TForm1::DeliverText() {
     if (std::optional<quarvel::SessionOutcome> outcome = session_->TakeOutcome()) {
         const std::string path = session_->Path();
         session_.reset();
+        if (roomMade_) // no text came
+            MemoOut->ReleaseDocument(std::exchange(roomMade_, nullptr));
         FinishConversion(*outcome, path);
     }
 }

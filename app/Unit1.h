@@ -73,7 +73,8 @@ private:
     int queueLength_ = 0;           // files in this run of conversions
     bool rememberQueued_ = false;   // the queue came from outside the dialog
     int endingSignal_ = 0;
-    QTimer deliverTimer_; // resumes showing text after other events had their turn
+    void* roomMade_ = nullptr; // a document made for the running conversion's listing
+    QTimer deliverTimer_;      // resumes showing text after other events had their turn
     QTimer progressTimer_;
 };
 

@@ -77,7 +77,9 @@ private:
 
 } // namespace
 
-TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
+TMemo::TMemo(QWidget* parent)
+    : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()) {
+    documentMaker_->installEventFilter(this);
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
     QAccessible::installFactory(PlainAccessibleMemo);
@@ -98,22 +100,59 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
     viewport()->setAcceptDrops(false);
 }
 
+namespace {
+
+// Large positions for listings past 2 GiB; no style byte beside every character.
+constexpr long kDocumentOptions = QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE |
+                                  QsciScintillaBase::SC_DOCUMENTOPTION_TEXT_LARGE;
+
+} // namespace
+
 void TMemo::NewDocument() {
-    // Large positions for listings past 2 GiB; no style byte beside every character.
-    const long options = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
-    void* document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+    void* document =
+        reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, kDocumentOptions));
     if (!document)
         throw std::bad_alloc();
+    UseDocument(document);
+}
+
+// Creating a document also resets the fold state of the editor asked: the hidden editor
+// takes that. What room cannot be had at once grows as text comes.
+void* TMemo::CreateDocument(std::size_t capacity) const {
+    try {
+        return reinterpret_cast<void*>(
+            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, capacity, kDocumentOptions));
+    } catch (const std::bad_alloc&) {
+        return reinterpret_cast<void*>(
+            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, 0UL, kDocumentOptions));
+    }
+}
+
+void TMemo::ReleaseDocument(void* document) const {
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
+void TMemo::UseDocument(void* document) {
     const bool readOnly = isReadOnly();
     const bool collectUndo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document); // the editor holds it now
-    hasLines_ = false;
-    // Code page, line ends, read-only and undo settings belong to the document.
-    SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
-    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
+    SetDocument(document);
     SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
     SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collectUndo));
+}
+
+void TMemo::SetDocument(void* document) {
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    ReleaseDocument(document); // the editor holds it now
+    hasLines_ = false;
+    // Code page and line ends belong to the document.
+    SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
+    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
+}
+
+bool TMemo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == documentMaker_.get())
+        return true; // see CreateDocument
+    return QsciScintilla::eventFilter(watched, event);
 }
 
 void TMemo::SetUndoCollection(bool collect) {

@@ -46,6 +46,16 @@ public:
     // Replaces the document with an empty one, so that the old text is freed at once. The
     // new one grows as text comes: no room is taken ahead for text that may never come.
     void NewDocument();
+    // A document with room for capacity bytes (as much as there is memory for), so that
+    // text up to that size is appended without moving what is there; shown by
+    // UseDocument, or given back with ReleaseDocument. Making room takes a while (the
+    // memory is zeroed), so a worker thread may call this, one at a time: it asks a
+    // hidden editor of its own, which is never shown and takes no events, so that the
+    // worker is the only one to touch it.
+    void* CreateDocument(std::size_t capacity) const;
+    // Shows document, keeping the read-only and undo settings of the one it replaces.
+    void UseDocument(void* document);
+    void ReleaseDocument(void* document) const;
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
     // Appends even while the text area is read-only. Raises std::bad_alloc when the text
@@ -71,9 +81,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AppendPiece(std::string_view piece);
+    void SetDocument(void* document);
 
     TMemoLines lines_{*this};
     bool hasLines_ = false; // an empty document still holds one line once one was added
+    std::unique_ptr<QsciScintillaBase> documentMaker_; // see CreateDocument
 };

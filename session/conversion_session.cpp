@@ -3,6 +3,7 @@
 #include "engine/line_list.h"
 #include "engine/listing.h"
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 #include <stdexcept>
 #include <utility>
@@ -141,7 +142,11 @@ void ConversionSession::Work() {
         ListingFeed lines(*this);
         JobControl job;
         job.cancel = &cancel_;
-        job.sizeKnown = [this](std::int64_t total) { totalBytes_ = total; };
+        job.sizeKnown = [this](std::int64_t total) {
+            totalBytes_ = total;
+            if (options_.prepareShowing)
+                options_.prepareShowing(RoomWorthReserving(total));
+        };
         job.progress = [this](std::int64_t done) {
             bytesRead_ = done;
             if (options_.onProgress)
@@ -248,6 +253,12 @@ std::optional<SessionOutcome> ConversionSession::TakeOutcome() {
 
 SessionProgress ConversionSession::Progress() const {
     return {bytesRead_, totalBytes_};
+}
+
+std::uint64_t ConversionSession::RoomWorthReserving(std::int64_t inputBytes) const {
+    const std::uint64_t listing =
+        ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_));
+    return listing <= SpareMemory() / 2 ? listing : 0;
 }
 
 std::size_t ConversionSession::QueuedBytes() const {

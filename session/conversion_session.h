@@ -54,9 +54,18 @@ public:
     static constexpr std::size_t kMaxQueuedBytes = 64 << 20;
     static constexpr std::size_t kChunkBytes = 256 << 10;
 
+    // Called on the worker thread once the input is open and before any text comes, with
+    // the room worth taking ahead for the whole listing: its size when the input's size is
+    // known and there is memory to spare for it and as much again; else 0, and the text
+    // area grows as text comes. Room taken at once saves copying the text again and again
+    // as it grows, and the peak of old and new copies; taking it zeroes the memory, which
+    // is why it is not done on the front end's thread.
+    using PrepareFn = std::function<void(std::uint64_t roomBytes)>;
+
     struct Options {
         std::size_t maxQueuedBytes = kMaxQueuedBytes;
         ProgressFn onProgress;
+        PrepareFn prepareShowing;
     };
 
     // Starts converting the file at path (bytes as the system takes them: UTF-8 on
@@ -81,6 +90,7 @@ public:
     std::optional<SessionOutcome> TakeOutcome();
 
     SessionProgress Progress() const;
+
     const std::string& Path() const { return path_; }
 
     // For tests and benchmarks: text waiting now, and whether the worker waits for room.
@@ -96,6 +106,7 @@ private:
     void Finish(SessionOutcome outcome);
     void WakeLocked();
     void StopShowing(std::exception_ptr failure);
+    std::uint64_t RoomWorthReserving(std::int64_t inputBytes) const;
 
     const std::string path_;
     const WakeFn wake_;
