@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window program's options, with no display at all: --help and --version answer
-# without opening a window, an unknown option is a usage error.
+# without opening a window, an unknown option is a usage error, a file is refused in a line.
 #   window_options_test.sh QUARVEL_EXECUTABLE
 set -euo pipefail
 program=$1
@@ -21,5 +21,15 @@ err=$(run --bogus 2>&1 >/dev/null) && status=0 || status=$?
 check "an unknown option exits 2" 2 "$status"
 check "an unknown option prints a usage line" "quarvel: Unknown option 'bogus'.
 Usage: quarvel [--help] [--version] [FILE...]" "$err"
+
+for option in -h -v; do
+  run "$option" > /dev/null && status=0 || status=$?
+  check "$option exits 0" 0 "$status"
+done
+
+err=$(run some.bin 2>&1 >/dev/null) && status=0 || status=$?
+check "a file without a display: exit status" 1 "$status"
+check "a file without a display: one line" \
+  "quarvel: no display here; quarvel-cli converts files without one" "$err"
 
 finish

@@ -215,6 +215,8 @@ private slots:
     void droppedFilesAreConverted();
     void progressCountsWhatAStreamGave();
     void dropIsTakenAsCopy();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
     void quickSuccessiveDropsConvertOnce();
     void filesInTurnSayWhichAndGoOnAfterAFailure();
     void cancelStopsTheFilesQueued();
@@ -782,6 +784,38 @@ void WindowTest::progressCountsWhatAStreamGave() {
     fifo.HangUp();
     WaitUntilIdle();
     QVERIFY(form_->lblStatus->toolTip().startsWith("Saved " + path + ".hex ("));
+}
+
+void WindowTest::namesThatAreNotUtf8_data() {
+    QTest::addColumn<bool>("dropped"); // else given as on the command line
+    QTest::newRow("on the command line") << false;
+    QTest::newRow("dropped") << true;
+}
+
+// A name in Latin-1 (e-acute as one byte), as the system has it: converted, not "not found".
+void WindowTest::namesThatAreNotUtf8() {
+    QFETCH(bool, dropped);
+    const std::string path = folder_->path().toStdString() + "/lat\xe9.bin";
+    quarvel::test::WriteBytes(path, quarvel::test::Sequence(17));
+    if (dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromEncoded("file://" +
+                                        QByteArray::fromStdString(path).toPercentEncoding("/"))});
+        QCOMPARE(DragAndDrop(form_.get(), mime), std::make_pair(true, true));
+    } else {
+        QVERIFY(form_->ConvertFiles({path}));
+    }
+    WaitUntilIdle();
+
+    const std::string listing = quarvel::test::ReadBytes(path + ".hex");
+    ::unlink(path.c_str()); // QTemporaryDir removes by names it can decode only
+    ::unlink((path + ".hex").c_str());
+    QCOMPARE(shownBoxes.size() ? shownBoxes.front().status : QString(), QString());
+    QCOMPARE(listing, // the label shows what the code page cannot hold as "?"
+             ";lat?.bin_0:\r\n"
+             "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,"
+             "0x0F,_\r\n"
+             "\t0x10\r\n");
 }
 
 // A drag that proposes a move (Shift held) is still taken as a copy: after a move, the
