@@ -807,7 +807,8 @@ void WindowTest::namesThatAreNotUtf8() {
     }
     WaitUntilIdle();
 
-    const std::string listing = quarvel::test::ReadBytes(path + ".hex");
+    const bool saved = quarvel::test::Exists(path + ".hex");
+    const std::string listing = saved ? quarvel::test::ReadBytes(path + ".hex") : "";
     ::unlink(path.c_str()); // QTemporaryDir removes by names it can decode only
     ::unlink((path + ".hex").c_str());
     QCOMPARE(shownBoxes.size() ? shownBoxes.front().status : QString(), QString());
