@@ -1,6 +1,8 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
+#include "cli/options.h"
 #include "engine/decode.h"
 #include "engine/listing.h"
+#include "engine/shown_name.h"
 #include "platform/process.h"
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -48,23 +51,26 @@ Exit status: 0 when every file converted or decoded, 1 when any failed,
 2 for a usage error.
 )";
 
-struct Options {
-    bool toStdout = false;
-    bool decode = false;
-    bool force = false;
-    std::vector<std::string> files;
-};
+using quarvel::cli::Options;
 
-int UsageError(const std::string& message) {
+// "quarvel-cli: <about>: <message>" on standard error, both shown, never obeyed: a name
+// holding escape sequences or line ends cannot paint the terminal or forge a second line.
+void Report(const std::string& about, const std::string& message) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, quarvel::ShownName(about).c_str(),
+                 quarvel::ShownName(message).c_str());
+}
+
+int ReportUsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
-                 message.c_str(), kProgram);
+                 quarvel::ShownName(message).c_str(), kProgram);
     return 2;
 }
 
 // Shows how far a conversion has got once it has run for a second, on a terminal only.
 class Progress {
 public:
-    Progress(const std::string& path, bool enabled) : path_(path), enabled_(enabled) {
+    Progress(const std::string& path, bool enabled)
+        : path_(quarvel::ShownName(path)), enabled_(enabled) {
         std::error_code error;
         const std::filesystem::path file(std::u8string(path.begin(), path.end())); // UTF-8
         if (enabled && std::filesystem::is_regular_file(file, error))
@@ -89,7 +95,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    const std::string path_;
+    const std::string path_; // as shown
     const bool enabled_;
     const Clock::time_point start_ = Clock::now();
     std::int64_t size_ = 0;
@@ -108,7 +114,7 @@ bool RunOne(const std::string& path, const std::function<void(const quarvel::Job
         job({.progress = [&](std::int64_t done) { progress.Report(done); }});
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
+        Report(path, e.what());
         return false;
     }
 }
@@ -142,8 +148,7 @@ bool ShowText(const char* text) {
     const bool closed = std::fclose(stdout) == 0;
     if (written && closed)
         return true;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, quarvel::OutputFile::kStandardOutput.data(),
-                 quarvel::OsReason(errno).c_str());
+    Report(std::string(quarvel::OutputFile::kStandardOutput), quarvel::OsReason(errno));
     return false;
 }
 
@@ -152,33 +157,20 @@ bool ShowText(const char* text) {
 int main(int argc, char** argv) {
     quarvel::RemoveTemporaryFilesOnSignals();
     quarvel::UseBinaryStandardStreams();
-    Options options;
-    bool optionsEnded = false;
-    for (const std::string& arg : quarvel::ProgramArguments(argc, argv)) {
-        if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0)
-            options.files.push_back(arg);
-        else if (arg == "--")
-            optionsEnded = true;
-        else if (arg == "--stdout")
-            options.toStdout = true;
-        else if (arg == "--decode")
-            options.decode = true;
-        else if (arg == "--force" || arg == "-f")
-            options.force = true;
-        else if (arg == "--help")
-            return ShowText(kHelp) ? 0 : 1;
-        else if (arg == "--version")
-            return ShowText("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
-        else
-            return UsageError("unknown option '" + arg + "'");
-    }
-    if (options.files.empty())
-        return UsageError("no input file");
+    const auto parsed = quarvel::cli::ParseOptions(quarvel::ProgramArguments(argc, argv));
+    if (const auto* error = std::get_if<quarvel::cli::UsageError>(&parsed))
+        return ReportUsageError(error->message);
+    const Options& options = std::get<Options>(parsed);
+    if (options.action == Options::Action::kHelp)
+        return ShowText(kHelp) ? 0 : 1;
+    if (options.action == Options::Action::kVersion)
+        return ShowText("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
 
     bool allDone = true;
     for (const auto& file : options.files) {
-        const bool done =
-            options.decode ? DecodeOne(file, options) : ConvertOne(file, options.toStdout);
+        const bool done = options.action == Options::Action::kDecode
+                              ? DecodeOne(file, options)
+                              : ConvertOne(file, options.toStdout);
         allDone = done && allDone;
     }
     return allDone ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "engine/decode.h"
 
+#include "engine/shown_name.h"
 #include "platform/code_page.h"
 #include "platform/input_file.h"
 #include "platform/path.h"
@@ -43,8 +44,9 @@ constexpr std::array<std::uint16_t, 1 << 16> kHexPairValues = [] {
     return values;
 }();
 
+// A label of the listing as a message shows it: a hostile label stays on its line.
 std::string Quoted(const std::string& ansi) {
-    return "\"" + FromAnsi(ansi) + "\"";
+    return "\"" + ShownName(FromAnsi(ansi)) + "\"";
 }
 
 // The listing file one byte at a time, knowing the line and column of the current byte.
@@ -144,6 +146,7 @@ public:
     }
 
     void Close() { file_.Close(); }
+    FileIdentity Identity() const { return file_.Identity(); }
 
 private:
     // Bytes after Current() that a full line may take: the rest of the label, CR LF and a
@@ -372,6 +375,7 @@ void Decode(const std::string& listingPath, const std::function<OutputFile()>& o
             const JobControl& job) {
     ListingReader in(listingPath, job.cancel);
     OutputFile out = open();
+    out.RefuseToOverwrite(in.Identity());
     const std::string labelFront = ReadOpeningLabel(in);
     if (labelFront.empty()) {
         in.EndLastLine();

@@ -31,6 +31,20 @@ public:
     virtual void AddAscii(std::string_view s) { Add(s); }
     // Told, before the first line is added, the path SaveToFile will be given.
     virtual void WillSaveTo(const std::string& /*path*/) {}
+    // Told, before the first line is added, the file the lines are made from: the save
+    // refuses to replace or write into it (OutputFile::RefuseToOverwrite).
+    virtual void WillReadFrom(const FileIdentity& input) { input_ = input; }
+
+protected:
+    // Opens the output the lines are saved to: first refuses the file they are made from.
+    OutputFile CheckedOutput(OutputFile out) const {
+        if (input_)
+            out.RefuseToOverwrite(*input_);
+        return out;
+    }
+
+private:
+    std::optional<FileIdentity> input_;
 };
 
 // Lines held in memory.

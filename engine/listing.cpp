@@ -108,6 +108,7 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
 
     InputFile fIn(InputFile::kMaxSize, job.cancel);
     fIn.Open(s); // fIn closes itself if anything below fails
+    lines.WillReadFrom(fIn.Identity());
 
     const std::string sLabelFix = ";" + ListingName(s) + "_"; // the front of every label
     lines.Add(sLabelFix + "0:");

@@ -2,6 +2,8 @@
 // memory accesses. Every operation checks its own result and raises EInOutError.
 #pragma once
 
+#include "platform/file_identity.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,9 @@ public:
     // of /proc and /sys, whose sizes mean nothing, are read to their end unchecked.
     void Open(const std::string& path);
     void Close();
+
+    // Which file is open, for telling whether an output would write into it.
+    FileIdentity Identity() const;
 
     // True when no byte is left; may fetch the next block, and so may raise.
     bool AtEnd() { return pos_ == end_ && !Refill(); }

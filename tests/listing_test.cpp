@@ -347,9 +347,9 @@ TEST_F(ListingTest, ReplacesAnEarlierListingOnlyWhereTheUserMayWriteIt) {
         ::chmod(dir.Path().c_str(), c.folderIsTheUsers ? 0777 : 0755);
         if (::geteuid() != 0 && !c.folderIsTheUsers)
             GTEST_SKIP() << "needs root to own the folder as someone else";
-        const uid_t owner = c.folderIsTheUsers ? 65534 : 0;
+        const test::User owner = c.folderIsTheUsers ? test::Nobody() : test::User{};
         if (::geteuid() == 0) {
-            ASSERT_EQ(::chown(dir.Path().c_str(), owner, owner), 0);
+            ASSERT_EQ(::chown(dir.Path().c_str(), owner.uid, owner.gid), 0);
         }
         EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
                         TStringList list;
