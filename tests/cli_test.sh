@@ -45,6 +45,25 @@ if [ -z "${QUARVEL_WINDOWS:-}" ]; then
     /dev/null > tty.txt
   check "progress on a terminal" \
     $'\rquarvel-cli: IN: 1 MiB\rquarvel-cli: IN: 2 MiB\r\e[K' "$(sed 's#/dev/fd/[0-9]*#IN#g' tty.txt)"
+
+  # Names are shown, never obeyed: control characters and bytes that are not UTF-8 are
+  # escaped as \xHH in every message (errors, usage errors, progress), one line each.
+  names=($'evil\e]0;PWNED\a\e[2J\e[31mname' $'a\nquarvel-cli: fake' $'bad\xff\xc3.bin'
+    $'caf\xc3\xa9 \\ \'x\'')
+  shown=('evil\x1B]0;PWNED\x07\x1B[2J\x1B[31mname' 'a\x0Aquarvel-cli: fake' 'bad\xFF\xC3.bin'
+    $'caf\xc3\xa9 \\ \'x\'')
+  for i in "${!names[@]}"; do
+    "$cli" "${names[i]}" 2> err.txt
+    check "name shown: ${shown[i]}" "quarvel-cli: ${shown[i]}: File not found" "$(cat err.txt)"
+  done
+  "$cli" $'--\e[2J' one.bin 2> err.txt
+  check "option shown" "quarvel-cli: unknown option '--\\x1B[2J'" "$(head -n 1 err.txt)"
+  mkfifo $'fifo\e[31m\n'
+  script -qec "bash -c '(sleep 1.2; head -c 2097152 /dev/zero > fifo*) &
+    \"$cli\" --stdout fifo* > /dev/null; wait'" /dev/null > tty.txt
+  fifo='quarvel-cli: fifo\x1B[31m\x0A'
+  check "progress line shows the name" $'\r'"$fifo: 1 MiB"$'\r'"$fifo: 2 MiB"$'\r\e[K' \
+    "$(cat tty.txt)"
 fi
 
 # "--" ends the options.
@@ -55,6 +74,12 @@ check "listing of a dash name" $';-dash.bin_0:\r\nCDATA\t0x00,0xFF\r\n.' "$(cat 
 # Usage.
 "$cli" > /dev/null 2>&1
 check "no file is a usage error" 2 $?
+rm -f one.bin.hex
+"$cli" -f one.bin > /dev/null 2> err.txt
+check "-f without --decode is a usage error" 2 $?
+check "-f without --decode: message" "quarvel-cli: '-f' goes only with '--decode'" \
+  "$(head -n 1 err.txt)"
+check "-f without --decode: nothing written" "" "$(ls one.bin.hex 2> /dev/null)"
 "$cli" --bogus one.bin > /dev/null 2> err.txt
 check "unknown option is a usage error" 2 $?
 check "unknown option message" "quarvel-cli: unknown option '--bogus'" "$(head -n 1 err.txt)"
