@@ -56,6 +56,11 @@ if [ -z "${QUARVEL_WINDOWS:-}" ]; then
     "$cli" "${names[i]}" 2> err.txt
     check "name shown: ${shown[i]}" "quarvel-cli: ${shown[i]}: File not found" "$(cat err.txt)"
   done
+  mkdir $'d\e[2J.hex'
+  printf A > $'d\e[2J'
+  "$cli" $'d\e[2J' 2> err.txt
+  check "name shown in the message" 'quarvel-cli: d\x1B[2J: Cannot create file "d\x1B[2J.hex". Is a directory' \
+    "$(cat err.txt)"
   "$cli" $'--\e[2J' one.bin 2> err.txt
   check "option shown" "quarvel-cli: unknown option '--\\x1B[2J'" "$(head -n 1 err.txt)"
   mkfifo $'fifo\e[31m\n'
