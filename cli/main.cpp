@@ -5,6 +5,7 @@
 #include "engine/shown_name.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,15 +19,28 @@ namespace {
 
 constexpr const char* kProgram = "quarvel-cli";
 
-constexpr const char* kHelp = R"(Usage: quarvel-cli [--stdout] FILE...
-       quarvel-cli --decode [--stdout] [--force] LISTING...
+constexpr const char* kHelp = R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
+       quarvel-cli --decode [--stdout | -o OUT] [--force] LISTING...
 Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
 every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
 With --decode, turns each LISTING.hex back into its bytes, saved as LISTING.
+A FILE of "-" is standard input, its listing written to standard output.
 
 Options:
   --stdout    write the listings to standard output instead of FILE.hex
               (with --decode: the bytes, instead of LISTING)
+  -o, --output OUT
+              write the listing (with --decode: the bytes) of the one FILE to
+              OUT, saved as FILE.hex would be
+  -n, --name NAME
+              the name in the labels instead of FILE's name ("stdin" for
+              standard input); no control characters, and only characters
+              the listing's code page has
+  -s, --offset OFFSET
+              start at byte OFFSET of FILE (decimal or 0x hexadecimal); the
+              labels count from 0 there; past the end: an empty listing
+  -l, --length LENGTH
+              convert at most LENGTH bytes (decimal or 0x hexadecimal)
   --decode    read listings and write the bytes they list; a listing that is
               not in the form quarvel-cli writes is refused with the line and
               column of the fault, and no file is written for it (with
@@ -42,9 +56,16 @@ Examples:
   quarvel-cli rom.bin                 writes rom.bin.hex
   quarvel-cli a.bin b.bin             writes a.bin.hex and b.bin.hex
   quarvel-cli --stdout logo.png | head
+  quarvel-cli -o src/font.hex font.bin
+                                      writes src/font.hex
+  quarvel-cli -n font -o font.hex tmp/x1234.bin
+                                      labels ;font_0:, ;font_128:...
+  quarvel-cli -s 0x100 -l 512 rom.bin writes bytes 256 to 767 to rom.bin.hex
+  head -c 64 /dev/urandom | quarvel-cli -n key - > key.hex
   quarvel-cli -- -odd-name.bin
   quarvel-cli --decode rom.bin.hex    writes rom.bin, if there is none
   quarvel-cli --decode -f rom.bin.hex writes rom.bin, replacing it
+  quarvel-cli --decode -o copy.bin rom.bin.hex
   quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin
 
 Exit status: 0 when every file converted or decoded, 1 when any failed,
@@ -69,13 +90,9 @@ int ReportUsageError(const std::string& message) {
 // Shows how far a conversion has got once it has run for a second, on a terminal only.
 class Progress {
 public:
-    Progress(const std::string& path, bool enabled)
-        : path_(quarvel::ShownName(path)), enabled_(enabled) {
-        std::error_code error;
-        const std::filesystem::path file(std::u8string(path.begin(), path.end())); // UTF-8
-        if (enabled && std::filesystem::is_regular_file(file, error))
-            size_ = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
-    }
+    // size: the bytes the job reads, or 0 when not known (a stream).
+    Progress(const std::string& path, bool enabled, std::int64_t size)
+        : path_(quarvel::ShownName(path)), enabled_(enabled), size_(size) {}
     ~Progress() {
         if (lastShown_ >= 0)
             std::fputs("\r\033[K", stderr);
@@ -98,7 +115,7 @@ private:
     const std::string path_; // as shown
     const bool enabled_;
     const Clock::time_point start_ = Clock::now();
-    std::int64_t size_ = 0;
+    const std::int64_t size_;
     std::int64_t lastShown_ = -1;
 };
 
@@ -107,10 +124,23 @@ quarvel::OutputFile OpenOutput(const std::string& path, bool toStdout,
     return toStdout ? quarvel::OutputFile::StandardOutput() : quarvel::OutputFile(path, existing);
 }
 
+// How many bytes a job reads of the file at path, for the percentage shown: what the part
+// options leave of a regular file; 0 for a stream, whose size is not known.
+std::int64_t BytesToRead(const std::string& path, const Options& options) {
+    std::error_code error;
+    const std::filesystem::path file(std::u8string(path.begin(), path.end())); // UTF-8
+    if (path == "-" || !std::filesystem::is_regular_file(file, error))
+        return 0;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
+    const std::int64_t left = error ? 0 : std::max<std::int64_t>(size - options.offset, 0);
+    return options.length < 0 ? left : std::min(left, options.length);
+}
+
 // Runs the job for one file; a failure becomes "quarvel-cli: <path>: <message>".
-bool RunOne(const std::string& path, const std::function<void(const quarvel::JobControl&)>& job) {
+bool RunOne(const std::string& path, const Options& options,
+            const std::function<void(const quarvel::JobControl&)>& job) {
     try {
-        Progress progress(path, quarvel::StandardErrorIsTerminal());
+        Progress progress(path, quarvel::StandardErrorIsTerminal(), BytesToRead(path, options));
         job({.progress = [&](std::int64_t done) { progress.Report(done); }});
         return true;
     } catch (const std::exception& e) {
@@ -119,17 +149,27 @@ bool RunOne(const std::string& path, const std::function<void(const quarvel::Job
     }
 }
 
-bool ConvertOne(const std::string& path, bool toStdout) {
-    return RunOne(path, [&](const quarvel::JobControl& control) {
+bool ConvertOne(const std::string& path, const Options& options) {
+    // Standard input's listing goes to standard output, unless -o names a file.
+    const bool standardInput = path == "-";
+    const bool toStdout = options.toStdout || (standardInput && !options.output);
+    const quarvel::ConvertOptions convert = {.name = options.name,
+                                             .standardInput = standardInput,
+                                             .offset = options.offset,
+                                             .length = options.length,
+                                             .listingPath = options.output.value_or("")};
+    return RunOne(path, options, [&](const quarvel::JobControl& control) {
         quarvel::TStreamedLines lines(
             [&](const std::string& listingPath) { return OpenOutput(listingPath, toStdout); });
-        quarvel::Convert(path, lines, control);
+        quarvel::Convert(path, lines, control, convert);
     });
 }
 
 bool DecodeOne(const std::string& path, const Options& options) {
-    return RunOne(path, [&](const quarvel::JobControl& control) {
-        const std::string target = options.toStdout ? "" : quarvel::DecodedPath(path);
+    return RunOne(path, options, [&](const quarvel::JobControl& control) {
+        const std::string target = options.toStdout ? ""
+                                   : options.output ? *options.output
+                                                    : quarvel::DecodedPath(path);
         const auto existing =
             options.force ? quarvel::Existing::kReplace : quarvel::Existing::kRefuse;
         try {
@@ -168,9 +208,8 @@ int main(int argc, char** argv) {
 
     bool allDone = true;
     for (const auto& file : options.files) {
-        const bool done = options.action == Options::Action::kDecode
-                              ? DecodeOne(file, options)
-                              : ConvertOne(file, options.toStdout);
+        const bool done = options.action == Options::Action::kDecode ? DecodeOne(file, options)
+                                                                     : ConvertOne(file, options);
         allDone = done && allDone;
     }
     return allDone ? 0 : 1;

@@ -91,6 +91,11 @@ void InputFile::Open(const std::string& path) {
         throw EInOutError(error == ERROR_ACCESS_DENIED && IsFolder(wide) ? kErrIsDirectory
                                                                          : static_cast<int>(error));
     }
+    Adopt(HandleToInt(file));
+}
+
+void InputFile::Adopt(int fd) {
+    const HANDLE file = IntToHandle(fd);
     const DWORD type = ::GetFileType(file);
     std::int64_t size = 0;
     std::int64_t time = 0;
@@ -101,7 +106,7 @@ void InputFile::Open(const std::string& path) {
         ::CloseHandle(file);
         throw EInOutError(error);
     }
-    fd_ = HandleToInt(file);
+    fd_ = fd;
     waitsForWriter_ = type == FILE_TYPE_PIPE;
     checksChange_ = type == FILE_TYPE_DISK;
     openSize_ = size;
