@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kProgram = "quarvel-cli";
 
-constexpr const char* kHelp = R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
+constexpr const char* kHelp =
+    R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
        quarvel-cli --decode [--stdout | -o OUT] [--force] LISTING...
 Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
 every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
