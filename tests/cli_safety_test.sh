@@ -57,6 +57,20 @@ check "file-size limit: earlier listing kept" "earlier" "$(cat seed.hex)"
 check "file-size limit: nothing left behind" "err.txt|seed|seed.hex" "$(ls -A | paste -sd '|')"
 rm seed seed.hex err.txt
 
+# -o keeps every promise of a save: a failure mid-way keeps the earlier file and leaves
+# nothing behind, and a link there is not followed.
+head -c 300000 /dev/urandom > seed
+printf 'earlier' > named.hex
+ln -s seed link.hex
+before=$(ls -A | paste -sd '|')
+(ulimit -f 100; exec "$cli" -o named.hex seed) 2> /dev/null
+check "-o, file-size limit: exit status" 1 $?
+check "-o, file-size limit: earlier file kept" "earlier" "$(cat named.hex)"
+check "-o, file-size limit: nothing left behind" "$before" "$(ls -A | paste -sd '|')"
+"$cli" -o link.hex seed 2> err.txt
+check "-o onto a link" 'quarvel-cli: seed: Cannot create file "link.hex". It is a symbolic link, and files are never written through one' "$(cat err.txt)"
+rm seed named.hex link.hex err.txt
+
 # --decode leaves an existing file alone unless told --force (-f).
 printf 'A' > a
 "$cli" a
