@@ -140,6 +140,7 @@ for args in "-o x.hex ab.bin xy.bin" "-s -1 ab.bin" "-l 1k ab.bin" "-n $(printf 
   "$cli" $args > out.txt 2> err.txt
   check "usage error: $args" 2 $?
   check "usage error: $args: nothing written" "" "$(cat out.txt; ls x.hex ab.bin.hex 2> /dev/null)"
+  rm -f x.hex ab.bin.hex
 done
 rm -f out.txt
 
