@@ -1,33 +1,65 @@
 // Quarvel: the window that turns any file into a hex listing.
 #include "app/Unit1.h"
 #include "app/application.h"
-#include "app/command_line.h"
-#include "platform/process.h"
+#include "platform/posix/signal_events.h"
+#include "session/window_command_line.h"
 
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt ends the program with its own plugin text where there is no display to open.
+bool HasDisplay() {
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+// A signal becomes an event of the window's loop, where the window ends the program once
+// no save is under way. Before the window exists there is nothing to wait for.
+void OnTerminationSignal(int signal) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        quarvel::posix::EndBySignal(signal);
+    QMetaObject::invokeMethod(
+        application,
+        [signal] {
+            if (!Form1)
+                quarvel::posix::EndBySignal(signal);
+            Form1->EndOnSignal(signal);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread starts: a listing being saved when the window is killed leaves
-    // no temporary file behind, also where the file system cannot make unnamed files.
-    quarvel::RemoveTemporaryFilesOnSignals();
-    const StartOptions options = [&] {
-        // Read before the window's application object, which needs a display.
-        QCoreApplication commandLine(argc, argv);
-        return ParseCommandLine(commandLine.arguments());
-    }();
+    // Before any thread starts, so that every thread has them blocked.
+    quarvel::posix::DeliverTerminationSignals(OnTerminationSignal);
+    const quarvel::WindowStartOptions options =
+        quarvel::ParseWindowCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (options.exitNow) {
-        std::fputs(options.message.toLocal8Bit().constData(),
-                   options.exitStatus == 0 ? stdout : stderr);
+        std::fputs(options.message.c_str(), options.exitStatus == 0 ? stdout : stderr);
         return options.exitStatus;
+    }
+    if (!HasDisplay()) {
+        std::fputs("quarvel: no display here; quarvel-cli converts files without one\n", stderr);
+        return 1;
     }
 
     TApplication application(argc, argv);
     TForm1 form;
     Form1 = &form;
     form.show();
-    if (!options.files.isEmpty())
+    if (!options.files.empty())
         QTimer::singleShot(0, &form, [&] { form.ConvertFiles(options.files); });
-    return application.exec();
+    const int status = application.exec();
+    Form1 = nullptr;
+    return status;
 }

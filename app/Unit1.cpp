@@ -1,100 +1,74 @@
 #include "app/Unit1.h"
 
 #include "app/application.h"
-#include "app/conversion.h"
-#include "engine/listing.h"
-#include "platform/errors.h"
+#include "platform/posix/signal_events.h"
+#include "session/window_texts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMimeData>
 #include <QShortcut>
-#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <stdexcept>
 #include <utility>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
+// How long one turn of the event loop may spend showing text.
+constexpr std::chrono::milliseconds kDeliverBudget(15);
+constexpr int kProgressIntervalMs = 100;
+
+// A path's bytes, as the system takes them. (This window is built for POSIX systems; the
+// Windows window has its own front end.)
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Shown(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+// A local file's path from a URL, byte for byte: a name that is not UTF-8 stays
+// percent-encoded in the URL and is decoded here to its bytes.
+std::string LocalPathBytes(const QUrl& url) {
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
 // What a drop brings to convert: local files, no folders. Anything else gives none.
-QStringList DroppedFiles(const QMimeData* mime) {
+std::vector<std::string> DroppedFiles(const QMimeData* mime) {
     if (!mime || !mime->hasUrls())
         return {};
-    QStringList files;
+    std::vector<std::string> files;
     for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir())
+        if (!url.isLocalFile())
             return {};
-        files << url.toLocalFile();
+        std::string path = LocalPathBytes(url);
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error))
+            return {};
+        files.push_back(std::move(path));
     }
     return files;
 }
 
-// The size of a regular file; 0 for anything else, whose length is not known ahead.
-std::int64_t RegularFileSize(const std::string& path) {
+std::string AbsolutePath(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return 0;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<std::int64_t>(size);
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error || path.empty() ? path : absolute.string();
 }
-
-// A document made for a listing, until the text area takes it over.
-struct PendingDocument {
-    TMemo& memo;
-    void* document = nullptr;
-    ~PendingDocument() {
-        if (document) // no text came
-            memo.ReleaseDocument(document);
-    }
-};
 
 bool IsEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
 } // namespace
-
-// The window while a conversion runs: the button, the text area's editing and drops are
-// off, and the progress with its Cancel button stands beside the button. Left on every
-// way out of the conversion.
-class TForm1::ConvertingState {
-public:
-    ConvertingState(TForm1& form, TBackgroundConversion& conversion) : form_(form) {
-        form_.conversion_ = &conversion;
-        form_.lblStatus->hide();
-        form_.progressBar->show();
-        form_.btnCancel->show();
-        if (form_.btnSelect->hasFocus())
-            form_.btnCancel->setFocus();
-        form_.btnSelect->setEnabled(false);
-        form_.MemoOut->setReadOnly(true);
-        form_.MemoOut->SetUndoCollection(false); // a second copy of the listing otherwise
-    }
-    ~ConvertingState() {
-        form_.conversion_ = nullptr;
-        form_.btnSelect->setEnabled(true);
-        if (form_.btnCancel->hasFocus())
-            form_.btnSelect->setFocus();
-        form_.btnCancel->hide();
-        form_.progressBar->hide();
-        form_.lblStatus->show();
-        form_.MemoOut->setReadOnly(false);
-        form_.MemoOut->SetUndoCollection(true);
-    }
-    ConvertingState(const ConvertingState&) = delete;
-    ConvertingState& operator=(const ConvertingState&) = delete;
-
-private:
-    TForm1& form_;
-};
 
 TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     : QWidget(parent), OpenDialog1(this, std::move(executeDialog)) {
@@ -114,84 +88,154 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     setAttribute(Qt::WA_KeyboardFocusChange);
     connect(qApp, &QApplication::focusChanged, this,
             [this] { setAttribute(Qt::WA_KeyboardFocusChange); });
+
+    deliverTimer_.setSingleShot(true);
+    connect(&deliverTimer_, &QTimer::timeout, this, &TForm1::DeliverText);
+    connect(&progressTimer_, &QTimer::timeout, this, &TForm1::ShowProgress);
 }
 
+TForm1::~TForm1() = default; // the session cancels and waits for its worker
+
 void TForm1::btnSelectClick() {
-    if (OpenDialog1.Execute())
+    if (!Converting() && OpenDialog1.Execute())
         Convert(OpenDialog1.FileName);
 }
 
-void TForm1::Convert(const QString& s) {
-    if (conversion_)
-        throw std::logic_error("A conversion is already running");
-    const std::string path = QFile::encodeName(s).toStdString();
-    const std::int64_t inputBytes = RegularFileSize(path);
-    ShowStatus(QString());
-    MemoOut->NewDocument();
-
-    // Room for the whole listing is made on the worker thread (a long listing's takes a
-    // noticeable while) and taken into the text area with the first text.
-    const std::size_t capacity =
-        quarvel::ListingSizeEstimate(inputBytes, quarvel::ListingName(path));
-    PendingDocument room{*MemoOut};
-    TBackgroundConversion conversion(
-        [&] { room.document = MemoOut->CreateDocument(capacity); },
-        [&](std::string_view text) {
-            if (room.document)
-                MemoOut->UseDocument(std::exchange(room.document, nullptr));
-            MemoOut->AppendBytes(text);
-        },
-        [this, inputBytes](std::int64_t done) { ShowProgress(done, inputBytes); });
-    {
-        ConvertingState converting(*this, conversion);
-        ShowProgress(0, inputBytes);
-        try {
-            conversion.Run(path);
-        } catch (const quarvel::ECancelled&) {
-            MemoOut->NewDocument();
-            throw;
-        }
-    }
-    const QString listing = QFile::decodeName(quarvel::ListingPath(path).c_str());
-    ShowStatus(QStringLiteral("Saved %1 (%2 bytes)")
-                   .arg(listing, QLocale(QLocale::English).toString(QFileInfo(listing).size())));
+bool TForm1::Convert(const QString& s) {
+    if (Converting())
+        return false;
+    rememberQueued_ = false;
+    queue_ = {PathBytes(s)};
+    queueLength_ = 1;
+    StartNextFile();
+    return true;
 }
 
-void TForm1::ConvertFiles(const QStringList& paths) {
-    for (const QString& path : paths) {
-        bool cancelled = false;
-        RunHandler([&] {
-            try {
-                OpenDialog1.Remember(QFileInfo(path).absoluteFilePath());
-                Convert(OpenDialog1.FileName);
-            } catch (const quarvel::ECancelled&) {
-                cancelled = true;
-            }
-        });
-        if (cancelled || !isVisible())
-            break;
+bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
+    if (Converting() || paths.empty())
+        return false;
+    rememberQueued_ = true;
+    queue_.assign(paths.begin(), paths.end());
+    queueLength_ = static_cast<int>(paths.size());
+    StartNextFile();
+    return true;
+}
+
+void TForm1::StartNextFile() {
+    const std::string path = rememberQueued_ ? AbsolutePath(queue_.front()) : queue_.front();
+    queue_.pop_front();
+    if (rememberQueued_)
+        OpenDialog1.Remember(Shown(path));
+    ShowStatus({});
+    MemoOut->NewDocument();
+    // The session's worker wakes this thread through a queued call; the session is
+    // destroyed (its worker joined) before this window, so the call finds it alive.
+    session_ = std::make_unique<quarvel::ConversionSession>(path, [this] {
+        QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection);
+    });
+    ShowConverting(true);
+    ShowProgress();
+    progressTimer_.start(kProgressIntervalMs);
+}
+
+// Shows text for a while, then lets other events (painting, input) have their turn
+// before resuming; takes the outcome once all text is shown.
+void TForm1::DeliverText() {
+    if (!session_)
+        return;
+    if (progressBar->maximum() != 100 && session_->Progress().totalBytes > 0)
+        ShowProgress(); // a percentage from the first text on, not the stream's MiB
+    const bool more = session_->Deliver(
+        [this](std::string_view text) { MemoOut->AppendBytes(text); }, kDeliverBudget);
+    if (more) {
+        deliverTimer_.start(0);
+        return;
     }
+    if (std::optional<quarvel::SessionOutcome> outcome = session_->TakeOutcome()) {
+        const std::string path = session_->Path();
+        session_.reset();
+        FinishConversion(*outcome, path);
+    }
+}
+
+void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path) {
+    using Kind = quarvel::SessionOutcome::Kind;
+    progressTimer_.stop();
+    deliverTimer_.stop();
+    ShowConverting(false);
+    if (endingSignal_ != 0)
+        quarvel::posix::EndBySignal(endingSignal_);
+
+    if (outcome.kind == Kind::kCancelled) {
+        MemoOut->NewDocument();
+        ShowStatus(quarvel::CancelledStatus(static_cast<int>(queue_.size())));
+        queue_.clear();
+        return;
+    }
+    if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
+        ShowStatus(quarvel::SavedStatus(outcome.listingPath, outcome.listingBytes));
+    else if (outcome.kind == Kind::kSaved)
+        ShowStatus(quarvel::SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
+                                                   outcome.displayFailure));
+    else {
+        ShowStatus(quarvel::FailedStatus(path, outcome.failure));
+        RunHandler([&] { std::rethrow_exception(outcome.failure); }); // the error box
+    }
+    if (!queue_.empty() && isVisible() && !Converting())
+        StartNextFile();
 }
 
 void TForm1::CancelConversion() {
-    if (conversion_)
-        conversion_->Cancel();
+    if (session_)
+        session_->Cancel();
 }
 
-void TForm1::ShowProgress(std::int64_t bytesRead, std::int64_t inputBytes) {
-    if (inputBytes > 0) { // percent of a file's size
+void TForm1::EndOnSignal(int signal) {
+    endingSignal_ = signal;
+    queue_.clear();
+    if (!session_)
+        quarvel::posix::EndBySignal(signal);
+    session_->Cancel(); // the program ends with the outcome, once nothing is half saved
+}
+
+// While a conversion runs: the button, the text area's editing and drops are off, and the
+// progress with its Cancel button stands beside the button.
+void TForm1::ShowConverting(bool converting) {
+    lblStatus->setVisible(!converting);
+    progressBar->setVisible(converting);
+    btnCancel->setVisible(converting);
+    if (converting && btnSelect->hasFocus()) // the focus goes where Enter still means something
+        btnCancel->setFocus();
+    btnSelect->setEnabled(!converting);
+    if (!converting && btnCancel->hasFocus())
+        btnSelect->setFocus();
+    MemoOut->setReadOnly(converting);
+    MemoOut->SetUndoCollection(!converting); // a second copy of the listing otherwise
+}
+
+void TForm1::ShowProgress() {
+    if (!session_)
+        return;
+    const quarvel::SessionProgress progress = session_->Progress();
+    const int number = queueLength_ - static_cast<int>(queue_.size());
+    QString position = Shown(quarvel::QueuePosition(number, queueLength_, session_->Path()));
+    if (!position.isEmpty())
+        position += QStringLiteral("  ");
+    if (progress.totalBytes > 0) { // percent of a file's size
         progressBar->setRange(0, 100);
-        progressBar->setValue(
-            static_cast<int>(std::min<std::int64_t>(bytesRead * 100 / inputBytes, 100)));
-        progressBar->setFormat(QStringLiteral("%p%"));
+        progressBar->setValue(static_cast<int>(
+            std::min<std::int64_t>(progress.bytesRead * 100 / progress.totalBytes, 100)));
+        progressBar->setFormat(position + QStringLiteral("%p%"));
     } else { // MiB read from a stream
         progressBar->setRange(0, 1);
         progressBar->setValue(0);
-        progressBar->setFormat(QStringLiteral("%1 MiB read").arg(bytesRead >> 20));
+        progressBar->setFormat(position +
+                               QStringLiteral("%1 MiB read").arg(progress.bytesRead >> 20));
     }
 }
 
-void TForm1::ShowStatus(const QString& text) {
+void TForm1::ShowStatus(const std::string& status) {
+    const QString text = Shown(status);
     lblStatus->setToolTip(text);
     lblStatus->setText(
         lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, lblStatus->width()));
@@ -208,40 +252,46 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && conversion_)
+    if (event->key() == Qt::Key_Escape && Converting())
         CancelConversion();
     else
         QWidget::keyPressEvent(event);
 }
 
-// Closing during a conversion cancels it; the program then ends once it has stopped.
+// Closing during a conversion cancels it and the files queued after it; the program ends
+// once the worker has stopped.
 void TForm1::closeEvent(QCloseEvent* event) {
+    queue_.clear();
     CancelConversion();
     event->accept();
 }
 
+// Drops are taken as copies: after a move, the program the files came from may delete them.
+// While a conversion runs none is taken, and the program dragging shows it cannot drop.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!conversion_ && !DroppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    AnswerDrag(*event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!conversion_ && !DroppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    AnswerDrag(*event);
 }
 
-// The files are converted after the drop has been answered, so that the program they
-// were dragged from is not kept waiting for the conversions.
+void TForm1::AnswerDrag(QDragMoveEvent& event) {
+    if (!Converting() && !DroppedFiles(event.mimeData()).empty()) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.ignore();
+    }
+}
+
 void TForm1::dropEvent(QDropEvent* event) {
-    const QStringList files = DroppedFiles(event->mimeData());
-    if (conversion_ || files.isEmpty()) {
+    const std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (Converting() || files.empty()) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
-    QTimer::singleShot(0, this, [this, files] { ConvertFiles(files); });
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    ConvertFiles(files);
 }

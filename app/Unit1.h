@@ -2,43 +2,54 @@
 #pragma once
 
 #include "app/open_dialog.h"
+#include "session/conversion_session.h"
 #include "ui_Unit1.h"
 
+#include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
-
-class TBackgroundConversion;
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
 
 // The window, built from Unit1.ui: the button btnSelect and the text area MemoOut at
 // fixed places, the file dialog OpenDialog1, and in the strip beside the button the
-// progress of a conversion with its Cancel button, or where the last listing was saved.
+// progress of a conversion with its Cancel button, or what the last conversion came to.
+//
+// A conversion runs in a session on a worker thread; the window reacts to what the
+// session hands it from its own event loop and never waits for it.
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
 public:
     explicit TForm1(TOpenDialog::ExecuteFn executeDialog = TOpenDialog::ExecuteModal,
                     QWidget* parent = nullptr);
+    ~TForm1() override;
 
     TOpenDialog OpenDialog1;
 
-    // Builds the listing of the file at s in MemoOut and saves it to s + ".hex". The
-    // window goes on handling events meanwhile, but starts no other conversion. Failures
-    // leave as exceptions (ECancelled after a cancel); what was listed by then stays
-    // visible, except after a cancel, which leaves MemoOut empty.
-    void Convert(const QString& s);
+    // Starts building the listing of the file at s in MemoOut and saving it to s + ".hex",
+    // unless a conversion runs (then false). A failure is shown in the application's
+    // error box once the conversion ends; what was listed by then stays visible, except
+    // after a cancel, which leaves MemoOut empty.
+    bool Convert(const QString& s);
 
-    // The click on btnSelect: asks for a file and converts it. Failures leave it for the
-    // application's error box.
+    // The click on btnSelect: asks for a file and converts it.
     void btnSelectClick();
 
-    // Converts each file in turn, as if chosen in the dialog; a failure is shown in the
-    // error box before the next file, a cancel stops the rest.
-    void ConvertFiles(const QStringList& paths);
+    // Converts each file (a path as the system gave it) in turn, as if chosen in the
+    // dialog, unless a conversion runs (then false). A failure is shown in the error box
+    // before the next file; a cancel stops the rest.
+    bool ConvertFiles(const std::vector<std::string>& paths);
 
-    bool Converting() const { return conversion_ != nullptr; }
-    // Stops the running conversion, if any.
+    bool Converting() const { return session_ != nullptr; }
+    // Stops the running conversion and the files queued after it, if any.
     void CancelConversion();
+
+    // SIGINT, SIGTERM or SIGHUP: ends the program once no save is under way, a running
+    // conversion cancelled first.
+    void EndOnSignal(int signal);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,12 +60,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    class ConvertingState;
+    void AnswerDrag(QDragMoveEvent& event);
+    void StartNextFile();
+    void DeliverText();
+    void FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path);
+    void ShowConverting(bool converting);
+    void ShowProgress();
+    void ShowStatus(const std::string& text);
 
-    void ShowProgress(std::int64_t bytesRead, std::int64_t inputBytes);
-    void ShowStatus(const QString& text);
-
-    TBackgroundConversion* conversion_ = nullptr;
+    std::unique_ptr<quarvel::ConversionSession> session_;
+    std::deque<std::string> queue_; // files still to convert after the running one
+    int queueLength_ = 0;           // files in this run of conversions
+    bool rememberQueued_ = false;   // the queue came from outside the dialog
+    int endingSignal_ = 0;
+    QTimer deliverTimer_; // resumes showing text after other events had their turn
+    QTimer progressTimer_;
 };
 
 // The single window, set at start-up.

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "platform/errors.h"
+#include "session/window_texts.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -16,12 +17,6 @@ QString ApplicationTitle(const QString& executablePath) {
     if (period >= 0)
         name.truncate(period);
     return name.left(1) + name.mid(1).toLower();
-}
-
-QString ErrorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QChar('.'))
-        return message + '.';
-    return message;
 }
 
 void RunHandler(const std::function<void()>& handler) {
@@ -65,15 +60,14 @@ void TApplication::HandleException() {
         throw;
     } catch (const quarvel::ECancelled&) {
         // The user asked for it: nothing to report.
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowException(QStringLiteral("Unexpected error"));
+        ShowException(QString::fromStdString(quarvel::FailureMessage(std::current_exception())));
     }
 }
 
 void TApplication::ShowException(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok,
-                    activeWindow());
+    QMessageBox box(QMessageBox::Critical, Title(),
+                    QString::fromStdString(quarvel::ErrorBoxText(message.toStdString())),
+                    QMessageBox::Ok, activeWindow());
     showBox_(box);
 }

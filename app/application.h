@@ -13,10 +13,6 @@ class QMessageBox;
 // first period, every character after the first in lowercase ("TOOL.V2.EXE" gives "Tool").
 QString ApplicationTitle(const QString& executablePath);
 
-// An error message as the error box shows it: with a period added when the message is
-// not empty and its last character's code is above the period's.
-QString ErrorBoxText(const QString& message);
-
 // Runs one of our event handlers where Qt hands the event to it. An exception that
 // leaves the handler is shown in the application's error box right here, before it could
 // unwind through Qt's own frames, most of which are built without exception support and

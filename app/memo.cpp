@@ -77,8 +77,7 @@ private:
 
 } // namespace
 
-TMemo::TMemo(QWidget* parent)
-    : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()) {
+TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
     QAccessible::installFactory(PlainAccessibleMemo);
@@ -99,45 +98,22 @@ TMemo::TMemo(QWidget* parent)
     viewport()->setAcceptDrops(false);
 }
 
-void TMemo::NewDocument(std::size_t capacity) {
-    SetDocument(MakeDocument(*this, capacity));
-}
-
-// Creating a document also resets the fold state of the editor asked: a worker thread
-// must not do that to this one while it paints, so it asks a hidden editor of its own.
-void* TMemo::CreateDocument(std::size_t capacity) const {
-    return MakeDocument(*documentMaker_, capacity);
-}
-
-void* TMemo::MakeDocument(const QsciScintillaBase& editor, std::size_t capacity) {
+void TMemo::NewDocument() {
     // Large positions for listings past 2 GiB; no style byte beside every character.
     const long options = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
-    try {
-        return reinterpret_cast<void*>(editor.SendScintilla(SCI_CREATEDOCUMENT, capacity, options));
-    } catch (const std::bad_alloc&) { // no room for all of it at once: grow as text comes
-        return reinterpret_cast<void*>(editor.SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
-    }
-}
-
-void TMemo::ReleaseDocument(void* document) const {
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
-}
-
-void TMemo::UseDocument(void* document) {
+    void* document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+    if (!document)
+        throw std::bad_alloc();
     const bool readOnly = isReadOnly();
     const bool collectUndo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
-    SetDocument(document);
-    SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
-    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collectUndo));
-}
-
-void TMemo::SetDocument(void* document) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    ReleaseDocument(document); // the editor holds it now
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document); // the editor holds it now
     hasLines_ = false;
-    // Code page and line ends belong to the document.
+    // Code page, line ends, read-only and undo settings belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
+    SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collectUndo));
 }
 
 void TMemo::SetUndoCollection(bool collect) {
@@ -150,13 +126,28 @@ void TMemo::AppendBytes(std::string_view bytes) {
     const bool readOnly = isReadOnly(); // a read-only document refuses every insert
     if (readOnly)
         SendScintilla(SCI_SETREADONLY, 0UL);
-    while (!bytes.empty()) {
-        const std::size_t size = std::min(bytes.size(), kAppendChunk);
-        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(size), bytes.data());
-        bytes.remove_prefix(size);
+    try {
+        for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kAppendChunk)))
+            AppendPiece(bytes.substr(0, kAppendChunk));
+    } catch (...) {
+        if (readOnly)
+            SendScintilla(SCI_SETREADONLY, 1UL);
+        throw;
     }
     if (readOnly)
         SendScintilla(SCI_SETREADONLY, 1UL);
+}
+
+// The editor keeps a failure to itself and only notes it in its status.
+void TMemo::AppendPiece(std::string_view piece) {
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece.size()), piece.data());
+    const long status = SendScintilla(SCI_GETSTATUS);
+    if (status == SC_STATUS_OK)
+        return;
+    SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    if (status == SC_STATUS_BADALLOC)
+        throw std::bad_alloc();
+    throw std::runtime_error("The text area could not take the listing");
 }
 
 std::string_view TMemo::Bytes() const {

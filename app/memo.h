@@ -43,20 +43,13 @@ public:
 
     TMemoLines& Lines() { return lines_; }
 
-    // Replaces the document with an empty one with room for capacity bytes, so that the
-    // old text is freed at once and the new one is not moved while it grows.
-    void NewDocument(std::size_t capacity = 0);
-    // Making room for a long listing takes a while (the memory is zeroed): a worker
-    // thread may make the document with CreateDocument, which touches nothing of the
-    // visible editor, and hand it to UseDocument, which takes it over with the
-    // read-only and undo settings of the one it replaces. A document never used goes to
-    // ReleaseDocument.
-    void* CreateDocument(std::size_t capacity) const;
-    void UseDocument(void* document);
-    void ReleaseDocument(void* document) const;
+    // Replaces the document with an empty one, so that the old text is freed at once. The
+    // new one grows as text comes: no room is taken ahead for text that may never come.
+    void NewDocument();
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
-    // Appends even while the text area is read-only.
+    // Appends even while the text area is read-only. Raises std::bad_alloc when the text
+    // area cannot make room (it then holds a part of bytes, at a line's end or not).
     void AppendBytes(std::string_view bytes);
     // The whole text; valid until the next change. Moves the editor's gap to the end.
     std::string_view Bytes() const;
@@ -79,10 +72,8 @@ protected:
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
-    static void* MakeDocument(const QsciScintillaBase& editor, std::size_t capacity);
-    void SetDocument(void* document);
+    void AppendPiece(std::string_view piece);
 
     TMemoLines lines_{*this};
     bool hasLines_ = false; // an empty document still holds one line once one was added
-    std::unique_ptr<QsciScintillaBase> documentMaker_; // never shown; see CreateDocument
 };

@@ -106,6 +106,7 @@ void TStreamedLines::SaveToFile(const std::string& path) {
         Open();
     out_->Write({staged_.get(), end_});
     out_->Commit();
+    savedBytes_ = out_->BytesWritten();
 }
 
 } // namespace quarvel

@@ -90,6 +90,8 @@ public:
     void Put(int i, std::string_view s) override;
     void WillSaveTo(const std::string& path) override;
     void SaveToFile(const std::string& path) override;
+    // After SaveToFile: the size of the file saved.
+    std::uint64_t SavedBytes() const { return savedBytes_; }
 
 private:
     // Handed over when nearly full, in pieces large enough that the output writes them
@@ -118,6 +120,7 @@ private:
     std::string convertedFrom_; // the front of a line outside ASCII, and as the file has it
     std::string converted_;
     std::string lineBytes_;
+    std::uint64_t savedBytes_ = 0;
 };
 
 } // namespace quarvel

@@ -113,6 +113,8 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job,
         fIn.OpenStandardInput();
     else
         fIn.Open(s);
+    if (job.sizeKnown && fIn.KnownSize() >= 0)
+        job.sizeKnown(fIn.KnownSize());
     lines.WillReadFrom(fIn.Identity());
     fIn.Limit(options.offset, options.length);
 

@@ -21,6 +21,8 @@ struct JobControl {
     ProgressFn progress;
     // When set, the job stops at its next block read with ECancelled and saves nothing.
     const CancelFlag* cancel = nullptr;
+    // Told the input's size once it is open, when it has one (a regular file).
+    std::function<void(std::int64_t totalBytes)> sizeKnown = {};
 };
 
 // What a conversion takes and where its listing goes, when not the whole file at s saved

@@ -14,7 +14,7 @@
 namespace quarvel {
 
 // Set by another thread to stop a job that reads: the next block read raises ECancelled,
-// and so does a read waiting on a FIFO, within kCancelCheckMs.
+// and so does a read waiting on a FIFO or a terminal, within kCancelCheckMs.
 using CancelFlag = std::atomic<bool>;
 
 class InputFile {
@@ -23,7 +23,7 @@ public:
     static constexpr std::size_t kBlockSize = 128 * 1024;
     // Largest number of bytes a file may hold: positions are signed 32-bit numbers.
     static constexpr std::int64_t kMaxSize = INT32_MAX;
-    // How often a read that waits on a FIFO looks at the cancel request.
+    // How often a read that waits on a FIFO or a terminal looks at the cancel request.
     static constexpr int kCancelCheckMs = 50;
 
     // maxSize lifts the limit for readers that count in 64 bits; cancel may be null.
@@ -39,7 +39,8 @@ public:
     //
     // A FIFO is read as `cat` reads it: Open returns at once, the reads wait for a writer
     // and take every byte written until the last writer closes. Only a cancel request
-    // ends the wait early (ECancelled).
+    // ends the wait early (ECancelled). Terminals, other character devices and sockets
+    // are waited on the same way, so that no read of them outlasts a cancel request.
     //
     // A regular file must reach its end with the size and modification time it had when
     // opened, and with that many bytes read: else the read that finds the end raises
@@ -68,6 +69,10 @@ public:
         aByte = buffer_[pos_++];
     }
 
+    // The size the file had when opened, when it has one that counts (a regular file);
+    // -1 for streams and devices, whose length is not known ahead.
+    std::int64_t KnownSize() const { return checksChange_ ? openSize_ : -1; }
+
     // The bytes fetched and not yet read, without fetching more: a reader that finds n
     // here knows that n end-of-file tests would be false, and takes them with Skip(n).
     std::span<const std::uint8_t> Buffered() const { return {buffer_.get() + pos_, end_ - pos_}; }
@@ -91,7 +96,7 @@ private:
     std::size_t end_ = 0;
     std::int64_t fetched_ = 0;    // bytes fetched so far, the buffer's included
     std::int64_t left_ = -1;      // bytes of the part still to fetch; -1: all to the end
-    bool waitsForWriter_ = false; // a FIFO, read through poll
+    bool waitsForWriter_ = false; // a FIFO, terminal or device, read through poll
     bool checksChange_ = false;   // a regular file with a size that counts
     std::int64_t openSize_ = 0;   // its size and modification time when opened
     std::int64_t openMtimeSec_ = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/file_identity.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,7 @@ public:
     // pieces of kBufferSize itself is not copied a second time.
     static constexpr std::size_t kBufferSize = 1 << 20;
     void Write(std::string_view bytes) {
+        written_ += bytes.size();
         if (bytes.size() > kBufferSize - buffer_.size())
             Flush();
         if (bytes.size() >= kBufferSize)
@@ -71,6 +73,8 @@ public:
             buffer_.append(bytes);
     }
     void Commit();
+    // Bytes written so far: the file's size once committed.
+    std::uint64_t BytesWritten() const { return written_; }
 
 private:
     enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace };
@@ -97,6 +101,7 @@ private:
     std::string scratchFolder_; // kInPlace: where the output is gathered first
     int tempSlot_ = -1;         // its entry in the names a signal removes
     std::string buffer_;
+    std::uint64_t written_ = 0;
 };
 
 } // namespace quarvel

@@ -15,7 +15,7 @@ check "installed command line runs" 0 "$(bin/quarvel-cli --version > /dev/null; 
 entry=share/applications/quarvel.desktop
 check "desktop entry" "$entry" "$(ls $entry 2>&1)"
 check "desktop entry validates" "" "$(desktop-file-validate $entry 2>&1)"
-check "desktop entry starts the program" "Exec=quarvel" "$(grep '^Exec=' $entry)"
+check "desktop entry starts the program with the files opened" "Exec=quarvel %F" "$(grep '^Exec=' $entry)"
 check "desktop entry names the icon" "Icon=quarvel" "$(grep '^Icon=' $entry)"
 check "icon" "PNG image data, 64 x 64" \
   "$(file -b share/icons/hicolor/64x64/apps/quarvel.png 2>&1 | cut -d, -f1-2)"

@@ -22,6 +22,12 @@ bool HasMeaningfulSize(int fd) {
     return fs.f_type != PROC_SUPER_MAGIC && fs.f_type != SYSFS_MAGIC;
 }
 
+// What may keep a read waiting for its data without end: these stay non-blocking and are
+// read through poll, which looks at the cancel request between waits.
+bool WaitsForData(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode);
+}
+
 } // namespace
 
 InputFile::~InputFile() {
@@ -39,9 +45,9 @@ std::size_t InputFile::ReadBlock() {
     return static_cast<std::size_t>(n);
 }
 
-// The FIFO stays non-blocking, so that no read hangs beyond a cancel request. Until a
-// writer comes, poll reports nothing; once the last writer has gone it reports POLLHUP
-// and read gives 0, the end.
+// The FIFO (or terminal) stays non-blocking, so that no read hangs beyond a cancel
+// request. Until a writer comes, poll reports nothing; once the last writer has gone it
+// reports POLLHUP and read gives 0, the end.
 std::size_t InputFile::ReadWaiting() {
     for (;;) {
         pollfd ready = {.fd = fd_, .events = POLLIN, .revents = 0};
@@ -87,14 +93,14 @@ void InputFile::Open(const std::string& path) {
         error = EISDIR;
     else if (S_ISREG(st.st_mode) && st.st_size > maxSize_)
         error = kErrTooLarge;
-    else if (!S_ISFIFO(st.st_mode) && ::fcntl(fd, F_SETFL, 0) != 0)
+    else if (!WaitsForData(st.st_mode) && ::fcntl(fd, F_SETFL, 0) != 0)
         error = errno;
     if (error != 0) {
         ::close(fd);
         throw EInOutError(error);
     }
     fd_ = fd;
-    waitsForWriter_ = S_ISFIFO(st.st_mode);
+    waitsForWriter_ = WaitsForData(st.st_mode);
     checksChange_ = S_ISREG(st.st_mode) && HasMeaningfulSize(fd);
     openSize_ = st.st_size;
     openMtimeSec_ = st.st_mtim.tv_sec;

@@ -2,7 +2,6 @@
 // through their seams, so no modal is ever left waiting.
 #include "app/Unit1.h"
 #include "app/application.h"
-#include "app/command_line.h"
 #include "engine/listing.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
@@ -23,9 +22,11 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -39,12 +40,14 @@ struct ShownBox {
     QString title;
     QString text;
     bool busyCursor; // still set while the box shows
+    QString status;  // the window's status strip behind the box
 };
 std::vector<ShownBox> shownBoxes;
 
 void RecordBox(QMessageBox& box) {
     shownBoxes.push_back({box.icon(), box.standardButtons(), box.windowTitle(), box.text(),
-                          QGuiApplication::overrideCursor() != nullptr});
+                          QGuiApplication::overrideCursor() != nullptr,
+                          Form1 ? Form1->lblStatus->toolTip() : QString()});
 }
 
 // What the file dialog showed when it opened, and how the user answers it.
@@ -121,9 +124,13 @@ public:
 
     // Writes bytes and hangs up, which ends the reader's input.
     bool Feed(const QByteArray& bytes) {
-        const bool written = ::write(fd_, bytes.constData(), bytes.size()) == bytes.size();
+        const bool written = Write(bytes);
         HangUp();
         return written;
+    }
+
+    bool Write(const QByteArray& bytes) {
+        return ::write(fd_, bytes.constData(), bytes.size()) == bytes.size();
     }
 
     // Whether a reader other than the test has opened the FIFO: the window's conversion
@@ -206,23 +213,27 @@ private slots:
     void ctrlOOpensDialog();
     void focusedButtonShowsFocus();
     void droppedFilesAreConverted();
+    void progressCountsWhatAStreamGave();
+    void dropIsTakenAsCopy();
+    void quickSuccessiveDropsConvertOnce();
+    void filesInTurnSayWhichAndGoOnAfterAFailure();
+    void cancelStopsTheFilesQueued();
+    void textAreaOutOfMemoryStillSaves();
     void otherDropsAreRefused_data();
     void otherDropsAreRefused();
-    void commandLine_data();
-    void commandLine();
     void dialogFileSurvivesRestart();
     void selectAllAndCopy();
     void runHandlerShowsWhatLeavesHandler();
     void anyFailingEventHandlerShowsErrorBox();
     void applicationTitle_data();
     void applicationTitle();
-    void errorBoxText_data();
-    void errorBoxText();
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
-    // Clicks the button and answers the dialog with answer (empty: cancel).
+    // Clicks the button, answers the dialog with answer (empty: cancel) and waits until
+    // the conversion has ended.
     void ClickSelect(const QString& answer);
+    void WaitUntilIdle();
     std::string MemoText() const { return std::string(form_->MemoOut->Bytes()); }
     QStringList FolderEntries() const {
         return QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -261,11 +272,13 @@ void WindowTest::init() {
         dialog.selectFile(turn.answer); // as if typed into the name field
         return true;
     });
+    Form1 = form_.get();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }
 
 void WindowTest::cleanup() {
+    Form1 = nullptr;
     form_.reset();
     folder_.reset();
 }
@@ -281,6 +294,11 @@ void WindowTest::ClickSelect(const QString& answer) {
     turn.answer = answer;
     turns_.push_back(turn);
     QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
+    WaitUntilIdle();
+}
+
+void WindowTest::WaitUntilIdle() {
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Converting(), 60'000);
 }
 
 void WindowTest::windowLayout() {
@@ -532,7 +550,7 @@ void WindowTest::ConvertBigFileAnd(std::function<void()> action) {
     QCOMPARE(ReadAll(path + ".hex"), earlier);
     QCOMPARE(FolderEntries(), entries); // no temporary file left either
     QVERIFY(!form_->Converting());
-    QVERIFY(form_->lblStatus->text().isEmpty());
+    QCOMPARE(form_->lblStatus->toolTip(), QStringLiteral("Cancelled: nothing saved"));
 }
 
 void WindowTest::conversionKeepsHandlingEvents() {
@@ -659,11 +677,14 @@ void WindowTest::closingDuringConversionCancelsIt() {
 void WindowTest::savedListingIsReported() {
     const QString path = MakeFile("data.bin", Counting(1000));
     ClickSelect(path);
-    QCOMPARE(form_->lblStatus->text(), "Saved " + path + ".hex (5,381 bytes)");
+    QCOMPARE(form_->lblStatus->toolTip(), "Saved " + path + ".hex (5,381 bytes)");
     QVERIFY(form_->lblStatus->isVisible());
 
-    ClickSelect(folder_->filePath("missing.bin")); // until the next conversion
-    QCOMPARE(form_->lblStatus->text(), QString());
+    const QString missing = folder_->filePath("missing.bin");
+    ClickSelect(missing);
+    QCOMPARE(form_->lblStatus->toolTip(), "Could not convert " + missing + ": File not found.");
+    QCOMPARE(shownBoxes.size(), 1u);
+    QCOMPARE(shownBoxes.front().status, form_->lblStatus->toolTip()); // behind the box
 }
 
 void WindowTest::tabMovesFocusBothWays() {
@@ -716,6 +737,7 @@ void WindowTest::ctrlOOpensDialog() {
     turns_.push_back({path, {}});
 
     QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+    WaitUntilIdle();
 
     QCOMPARE(MemoText(), SeventeenBytesListing("data.bin").toStdString());
 }
@@ -747,6 +769,134 @@ void WindowTest::droppedFilesAreConverted() {
     QVERIFY(!form_->MemoOut->viewport()->acceptDrops());
 }
 
+// The progress moves while no text comes: 3 MiB written into a FIFO whose writer stays.
+void WindowTest::progressCountsWhatAStreamGave() {
+    const QString path = folder_->filePath("stream");
+    Fifo fifo(path);
+    QVERIFY(fifo.Make());
+    QVERIFY(form_->Convert(path));
+    QTRY_VERIFY(fifo.ReaderWaits());
+    QVERIFY(fifo.Write(QByteArray(3 << 20, 'x')));
+
+    QTRY_COMPARE(form_->progressBar->text(), QStringLiteral("3 MiB read"));
+    fifo.HangUp();
+    WaitUntilIdle();
+    QVERIFY(form_->lblStatus->toolTip().startsWith("Saved " + path + ".hex ("));
+}
+
+// A drag that proposes a move (Shift held) is still taken as a copy: after a move, the
+// program the file came from may delete it.
+void WindowTest::dropIsTakenAsCopy() {
+    const QString file = MakeFile("data.bin", Counting(17));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    const QPoint middle = form_->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(middle, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(form_.get(), &enter);
+    QDropEvent drop(middle, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    WaitUntilIdle();
+
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(MemoText(), SeventeenBytesListing("data.bin").toStdString());
+}
+
+// The second drop comes before the event loop has turned: it is refused, not queued
+// into the first conversion.
+void WindowTest::quickSuccessiveDropsConvertOnce() {
+    const QString first = MakeFile("first.bin", Random(300'000));
+    const QString second = MakeFile("second.bin", Counting(17));
+    QMimeData firstMime, secondMime;
+    firstMime.setUrls({QUrl::fromLocalFile(first)});
+    secondMime.setUrls({QUrl::fromLocalFile(second)});
+
+    const auto firstDrop = DragAndDrop(form_.get(), firstMime);
+    const auto secondDrop = DragAndDrop(form_.get(), secondMime);
+    WaitUntilIdle();
+
+    QCOMPARE(firstDrop, std::make_pair(true, true));
+    QCOMPARE(secondDrop, std::make_pair(false, false));
+    QCOMPARE(shownBoxes.size(), 0u);
+    QCOMPARE(ReadAll(first + ".hex"), ListingOf(first).file);
+    QVERIFY(!QFile::exists(second + ".hex"));
+}
+
+void WindowTest::filesInTurnSayWhichAndGoOnAfterAFailure() {
+    const QString first = MakeFile("first.bin", Random(3'000'000));
+    const QString missing = folder_->filePath("nope.bin");
+    const QString last = MakeFile("last.bin", Counting(17));
+    QString progress;
+    WhenListingArrives([&] { progress = form_->progressBar->text(); });
+
+    QVERIFY(form_->ConvertFiles({first.toStdString(), missing.toStdString(), last.toStdString()}));
+    WaitUntilIdle();
+    QTRY_VERIFY(QFile::exists(last + ".hex"));
+    WaitUntilIdle();
+
+    QVERIFY2(progress.startsWith("1 of 3: first.bin  "), qPrintable(progress));
+    QCOMPARE(shownBoxes.size(), 1u);
+    QCOMPARE(shownBoxes.front().text, QStringLiteral("File not found."));
+    QCOMPARE(shownBoxes.front().status, "Could not convert " + missing + ": File not found.");
+    QCOMPARE(ReadAll(first + ".hex"), ListingOf(first).file);
+    QCOMPARE(MemoText(), SeventeenBytesListing("last.bin").toStdString());
+    QCOMPARE(form_->lblStatus->toolTip(), "Saved " + last + ".hex (110 bytes)");
+}
+
+void WindowTest::cancelStopsTheFilesQueued() {
+    const QString big = MakeFile("big.bin", Random(16'000'000));
+    const QString a = MakeFile("a.bin", Counting(3));
+    const QString b = MakeFile("b.bin", Counting(3));
+    const QStringList entries = FolderEntries();
+    WhenListingArrives([&] { QTest::keyClick(form_.get(), Qt::Key_Escape); });
+
+    QVERIFY(form_->ConvertFiles({big.toStdString(), a.toStdString(), b.toStdString()}));
+    WaitUntilIdle();
+    QTest::qWait(20); // a next file would start now
+
+    QVERIFY(!form_->Converting());
+    QCOMPARE(form_->lblStatus->toolTip(),
+             QStringLiteral("Cancelled: nothing saved; 2 more files not converted"));
+    QCOMPARE(FolderEntries(), entries);
+    QCOMPARE(shownBoxes.size(), 0u);
+}
+
+// The text area runs out of memory while the listing arrives: the listing file is still
+// saved whole, the window says not all is shown, and it is idle again.
+void WindowTest::textAreaOutOfMemoryStillSaves() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's own reservations do not fit under an address space limit");
+#endif
+    const QString path = MakeFile("big.bin", Random(40'000'000));
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+    long pages = 0;
+    QVERIFY(std::ifstream("/proc/self/statm") >> pages);
+    // Room for about 100 MB more: far less than the listing's 216 MB and twice that
+    // while the text area grows.
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (100 << 20);
+    QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+    DialogTurn turn;
+    turn.answer = path;
+    turns_.push_back(turn);
+    QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Converting(), 60'000);
+    ::setrlimit(RLIMIT_AS, &saved);
+
+    QCOMPARE(shownBoxes.size(), 0u);
+    const QString status = form_->lblStatus->toolTip();
+    QVERIFY2(status.startsWith("Saved " + path + ".hex (") &&
+                 status.endsWith("; not all of it is shown: Out of memory"),
+             qPrintable(status));
+    QVERIFY(form_->btnSelect->isEnabled());
+    QVERIFY(ReadAll(path + ".hex") == ListingOf(path).file);
+}
+
 void WindowTest::otherDropsAreRefused_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("text") << "text";
@@ -773,46 +923,6 @@ void WindowTest::otherDropsAreRefused() {
 
     QCOMPARE(MemoText(), std::string());
     QCOMPARE(FolderEntries(), QStringList{"data.bin"});
-}
-
-void WindowTest::commandLine_data() {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("exitNow");
-    QTest::addColumn<int>("exitStatus");
-    QTest::addColumn<QString>("messageHas");
-    QTest::addColumn<QStringList>("files");
-    QTest::newRow("nothing") << QStringList{"quarvel"} << false << 0 << "" << QStringList{};
-    QTest::newRow("a file") << QStringList{"quarvel", "rom.bin"} << false << 0 << ""
-                            << QStringList{"rom.bin"};
-    QTest::newRow("files") << QStringList{"quarvel", "a.bin", "b.bin"} << false << 0 << ""
-                           << QStringList{"a.bin", "b.bin"};
-    QTest::newRow("file named like an option") << QStringList{"quarvel", "--", "--odd.bin"} << false
-                                               << 0 << "" << QStringList{"--odd.bin"};
-    QTest::newRow("--help") << QStringList{"quarvel", "--help"} << true << 0
-                            << " [options] [FILE...]\n"
-                            << QStringList{};
-    QTest::newRow("--version") << QStringList{"quarvel", "--version"} << true << 0
-                               << "quarvel 1.0.0.0\n"
-                               << QStringList{};
-    QTest::newRow("unknown option")
-        << QStringList{"quarvel", "--bogus", "rom.bin"} << true << 2
-        << "quarvel: Unknown option 'bogus'.\nUsage: quarvel [--help] [--version] [FILE...]\n"
-        << QStringList{};
-}
-
-void WindowTest::commandLine() {
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, exitNow);
-    QFETCH(int, exitStatus);
-    QFETCH(QString, messageHas);
-    QFETCH(QStringList, files);
-
-    const StartOptions options = ParseCommandLine(arguments);
-
-    QCOMPARE(options.exitNow, exitNow);
-    QCOMPARE(options.exitStatus, exitStatus);
-    QVERIFY2(options.message.contains(messageHas), qPrintable(options.message));
-    QCOMPARE(options.files, files);
 }
 
 void WindowTest::dialogFileSurvivesRestart() {
@@ -900,35 +1010,6 @@ void WindowTest::applicationTitle() {
     QFETCH(QString, executable);
     QFETCH(QString, title);
     QCOMPARE(ApplicationTitle(executable), title);
-}
-
-void WindowTest::errorBoxText_data() {
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("letter") << "File not found"
-                            << "File not found.";
-    QTest::newRow("digit") << "I/O error 5"
-                           << "I/O error 5.";
-    QTest::newRow("slash, just above the period") << "in /tmp/"
-                                                  << "in /tmp/.";
-    QTest::newRow("period") << "Done."
-                            << "Done.";
-    QTest::newRow("comma, below the period") << "a,"
-                                             << "a,";
-    QTest::newRow("closing quote") << "Cannot create file \"x\""
-                                   << "Cannot create file \"x\"";
-    QTest::newRow("blank") << "trailing "
-                           << "trailing ";
-    QTest::newRow("outside ASCII") << "caf\u00e9"
-                                   << "caf\u00e9.";
-}
-
-void WindowTest::errorBoxText() {
-    QFETCH(QString, message);
-    QFETCH(QString, text);
-    QCOMPARE(ErrorBoxText(message), text);
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,123 @@
+// A window's conversion: the engine runs on a worker thread and saves the listing, while
+// the window's own thread takes the listing's text in bounded chunks to show it. Knows no
+// toolkit: a front end wakes its event loop when told to and pulls from its own thread.
+#pragma once
+
+#include "platform/input_file.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace quarvel {
+
+// How a session ended: exactly one of these, once.
+struct SessionOutcome {
+    enum class Kind { kSaved, kCancelled, kFailed };
+    Kind kind = Kind::kFailed;
+    std::string listingPath;        // kSaved: where the listing went
+    std::uint64_t listingBytes = 0; // kSaved: its size
+    std::exception_ptr failure;     // kFailed: why
+    // Set when the text could not all be shown (the sink threw, e.g. std::bad_alloc);
+    // the listing file does not depend on it.
+    std::exception_ptr displayFailure;
+};
+
+struct SessionProgress {
+    std::int64_t bytesRead = 0;
+    std::int64_t totalBytes = -1; // -1 when the input's size is not known ahead (a stream)
+};
+
+class ConversionSession {
+public:
+    // Called on the worker thread when there is text or an outcome to take: it should
+    // only ask the front end's thread to call Deliver (Qt: a queued call; Win32: a
+    // posted message). It is not called again until Deliver has found nothing left.
+    using WakeFn = std::function<void()>;
+    // Shows text on the front end's thread. It may throw: the rest is then not shown,
+    // and the listing is still saved.
+    using SinkFn = std::function<void(std::string_view text)>;
+    // Called on the worker thread as the input is read (for tests and benchmarks).
+    using ProgressFn = std::function<void(std::int64_t bytesRead)>;
+
+    // Text waiting for the front end beyond this makes the engine wait, so memory stays
+    // bounded when showing is slower than converting.
+    static constexpr std::size_t kMaxQueuedBytes = 64 << 20;
+    static constexpr std::size_t kChunkBytes = 256 << 10;
+
+    struct Options {
+        std::size_t maxQueuedBytes = kMaxQueuedBytes;
+        ProgressFn onProgress;
+    };
+
+    // Starts converting the file at path (bytes as the system takes them: UTF-8 on
+    // Windows) at once.
+    ConversionSession(const std::string& path, WakeFn wake, Options options);
+    ConversionSession(const std::string& path, WakeFn wake)
+        : ConversionSession(path, std::move(wake), Options()) {}
+    // Cancels what is not saved yet and waits for the worker.
+    ~ConversionSession();
+    ConversionSession(const ConversionSession&) = delete;
+    ConversionSession& operator=(const ConversionSession&) = delete;
+
+    // Any thread. The conversion stops at its next read, saves nothing, and leaves any
+    // earlier listing as it was. Once the listing is saved, a cancel changes nothing.
+    void Cancel();
+
+    // The front end's thread: hands waiting text to sink, a chunk at a time, until none is
+    // left or budget has passed. True while text is left to take.
+    bool Deliver(const SinkFn& sink, std::chrono::milliseconds budget);
+
+    // The outcome, once the worker has ended and every chunk has been delivered; given once.
+    std::optional<SessionOutcome> TakeOutcome();
+
+    SessionProgress Progress() const;
+    const std::string& Path() const { return path_; }
+
+    // For tests and benchmarks: text waiting now, and whether the worker waits for room.
+    std::size_t QueuedBytes() const;
+    bool WaitsForRoom() const;
+
+private:
+    friend class ListingFeed;
+
+    void Work();
+    void Push(std::string&& chunk);      // worker thread; waits for room
+    void MarkSaved(std::uint64_t bytes); // worker thread
+    void Finish(SessionOutcome outcome);
+    void WakeLocked();
+    void StopShowing(std::exception_ptr failure);
+
+    const std::string path_;
+    const WakeFn wake_;
+    const Options options_;
+    CancelFlag cancel_{false};
+    std::atomic<std::int64_t> bytesRead_{0};
+    std::atomic<std::int64_t> totalBytes_{-1};
+
+    mutable std::mutex mutex_; // guards the members below
+    std::condition_variable roomFreed_;
+    std::deque<std::string> chunks_;
+    std::size_t queuedBytes_ = 0;
+    bool waitsForRoom_ = false;
+    bool wakePending_ = false;
+    bool saved_ = false; // the listing is in place: too late to cancel
+    std::uint64_t savedBytes_ = 0;
+    bool showing_ = true; // false once the sink failed or the session is going away
+    std::exception_ptr displayFailure_;
+    std::optional<SessionOutcome> outcome_; // set by the worker as it ends
+    bool outcomeTaken_ = false;
+
+    std::thread worker_; // last: starts once everything above is set up
+};
+
+} // namespace quarvel

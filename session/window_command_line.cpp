@@ -1,0 +1,53 @@
+#include "session/window_command_line.h"
+
+namespace quarvel {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: quarvel [options] [FILE...]\n"
+    "Turns any file into a hex listing: shown in the window and saved beside the file as\n"
+    "FILE.hex.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Displays help on commandline options.\n"
+    "  -v, --version  Displays version information.\n"
+    "  --             Ends the options: every later argument is a file.\n"
+    "\n"
+    "Arguments:\n"
+    "  [FILE...]      Files to convert at start, each in turn.\n";
+
+constexpr const char* kUsage = "Usage: quarvel [--help] [--version] [FILE...]\n";
+
+WindowStartOptions ExitWith(int status, std::string message) {
+    WindowStartOptions options;
+    options.exitNow = true;
+    options.exitStatus = status;
+    options.message = std::move(message);
+    return options;
+}
+
+} // namespace
+
+WindowStartOptions ParseWindowCommandLine(const std::vector<std::string>& arguments) {
+    WindowStartOptions options;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+            options.files.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
+            return ExitWith(0, kHelp);
+        } else if (argument == "-v" || argument == "--version") {
+            return ExitWith(0, std::string("quarvel ") + QUARVEL_VERSION + "\n");
+        } else {
+            const std::size_t nameStart = argument.find_first_not_of('-');
+            const std::string name =
+                nameStart == std::string::npos ? argument : argument.substr(nameStart);
+            return ExitWith(2, "quarvel: Unknown option '" + name + "'.\n" + kUsage);
+        }
+    }
+    return options;
+}
+
+} // namespace quarvel

@@ -1,0 +1,273 @@
+// The window's conversion session, driven as a front end drives it but without a window:
+// the test's thread takes the text when the session wakes it.
+#include "session/conversion_session.h"
+
+#include "platform/errors.h"
+#include "tests/expected_listing.h"
+#include "tests/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quarvel {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = SessionOutcome::Kind;
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// The front end's side: woken by the session's worker, it takes text and the outcome.
+class FrontEnd {
+public:
+    ConversionSession::WakeFn Wake() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+            wakeup_.notify_all();
+        };
+    }
+
+    // Takes text with sink (by default into shown) until the outcome comes.
+    SessionOutcome RunToEnd(ConversionSession& session,
+                            const ConversionSession::SinkFn& sink = nullptr) {
+        const auto show = sink ? sink : [this](std::string_view text) { shown.append(text); };
+        for (;;) {
+            WaitForWake();
+            while (session.Deliver(show, 10ms)) {
+            }
+            if (std::optional<SessionOutcome> outcome = session.TakeOutcome())
+                return *outcome;
+        }
+    }
+
+    std::string shown;
+
+private:
+    void WaitForWake() {
+        std::unique_lock lock(mutex_);
+        wakeup_.wait(lock, [this] { return woken_; });
+        woken_ = false;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wakeup_;
+    bool woken_ = false;
+};
+
+// Polls until ready() holds or the time is up.
+bool Eventually(const std::function<bool()>& ready,
+                std::chrono::steady_clock::duration within = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::string MessageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    // A file of 3 MiB of pseudo-random bytes (seed 7), and an earlier listing beside it.
+    std::string MakeBigInput() {
+        const std::string path = folder_.File("big.bin");
+        test::WriteBytes(path, test::RandomBytes(3 * kMiB, 7));
+        test::WriteBytes(path + ".hex", kEarlier);
+        return path;
+    }
+
+    static constexpr const char* kEarlier = "an earlier listing\r\n";
+    test::TempDir folder_;
+    FrontEnd frontEnd_;
+};
+
+TEST_F(SessionTest, ShowsAndSavesTheListing) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(17));
+    ConversionSession session(path, frontEnd_.Wake());
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+
+    EXPECT_EQ(outcome.kind, Kind::kSaved);
+    EXPECT_EQ(outcome.listingPath, path + ".hex");
+    EXPECT_EQ(outcome.listingBytes, 110u);
+    EXPECT_EQ(frontEnd_.shown,
+              ";data.bin_0:\n"
+              "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,"
+              "0x0E,0x0F,_\n"
+              "\t0x10");
+    EXPECT_EQ(test::ReadBytes(path + ".hex"),
+              ";data.bin_0:\r\n"
+              "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,"
+              "0x0E,0x0F,_\r\n"
+              "\t0x10\r\n");
+    EXPECT_FALSE(session.TakeOutcome()) << "the outcome is given once";
+}
+
+TEST_F(SessionTest, FailureIsTheOutcome) {
+    ConversionSession session(folder_.File("missing.bin"), frontEnd_.Wake());
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+
+    EXPECT_EQ(outcome.kind, Kind::kFailed);
+    EXPECT_EQ(MessageOf(outcome.failure), "File not found");
+    EXPECT_EQ(folder_.Entries(), "");
+}
+
+TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
+    const std::string path = MakeBigInput();
+    std::vector<std::int64_t> told;
+    ConversionSession* running = nullptr;
+    ConversionSession::Options options;
+    options.onProgress = [&](std::int64_t done) {
+        told.push_back(done);
+        if (done == kMiB)
+            running->Cancel();
+    };
+    ConversionSession session(path, frontEnd_.Wake(), options);
+    running = &session;
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+
+    EXPECT_EQ(outcome.kind, Kind::kCancelled);
+    EXPECT_EQ(told, std::vector<std::int64_t>{kMiB});
+    EXPECT_EQ(test::ReadBytes(path + ".hex"), kEarlier);
+    EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
+}
+
+TEST_F(SessionTest, ProgressMovesWithTheInputsSize) {
+    const std::string path = MakeBigInput();
+    std::vector<std::int64_t> told;
+    std::vector<SessionProgress> seen;
+    ConversionSession::Options options;
+    options.onProgress = [&](std::int64_t done) { told.push_back(done); };
+    ConversionSession session(path, frontEnd_.Wake(), options);
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session, [&](std::string_view text) {
+        seen.push_back(session.Progress());
+        frontEnd_.shown.append(text);
+    });
+
+    EXPECT_EQ(outcome.kind, Kind::kSaved);
+    EXPECT_EQ(told, (std::vector<std::int64_t>{kMiB, 2 * kMiB, 3 * kMiB}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().totalBytes, 3 * kMiB);
+    EXPECT_EQ(session.Progress().bytesRead, 3 * kMiB);
+}
+
+// The text area may be far slower than the engine: the engine then waits, and the text
+// waiting for it stays within the limit.
+TEST_F(SessionTest, SlowFrontEndHoldsTheEngineBack) {
+    const std::string path = MakeBigInput();
+    ConversionSession::Options options;
+    options.maxQueuedBytes = kMiB;
+    ConversionSession session(path, frontEnd_.Wake(), options);
+
+    ASSERT_TRUE(Eventually([&] { return session.WaitsForRoom(); }));
+    EXPECT_LE(session.QueuedBytes(), kMiB + ConversionSession::kChunkBytes + 128);
+    EXPECT_LT(session.Progress().bytesRead, 3 * kMiB);
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+    EXPECT_EQ(outcome.kind, Kind::kSaved);
+    EXPECT_EQ(frontEnd_.shown + "\n",
+              test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n"));
+}
+
+// Running out of memory while showing stops the showing, not the save.
+TEST_F(SessionTest, SinkFailureLeavesTheListingSavedComplete) {
+    const std::string path = MakeBigInput();
+    ConversionSession session(path, frontEnd_.Wake());
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session, [&](std::string_view text) {
+        if (!frontEnd_.shown.empty())
+            throw std::bad_alloc();
+        frontEnd_.shown.append(text);
+    });
+
+    EXPECT_EQ(outcome.kind, Kind::kSaved);
+    ASSERT_TRUE(outcome.displayFailure);
+    EXPECT_EQ(MessageOf(outcome.displayFailure), "std::bad_alloc");
+    const std::string listing =
+        test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
+    EXPECT_GE(frontEnd_.shown.size(), ConversionSession::kChunkBytes); // the first chunk
+    EXPECT_LT(frontEnd_.shown.size(), listing.size());
+    EXPECT_EQ(frontEnd_.shown, listing.substr(0, frontEnd_.shown.size()));
+    EXPECT_EQ(test::ReadBytes(path + ".hex"),
+              test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
+}
+
+// Once the listing is in place, a cancel (the window closing, say) cannot undo it and
+// must not report it as undone.
+TEST_F(SessionTest, CancelAfterTheSaveChangesNothing) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(17));
+    ConversionSession session(path, frontEnd_.Wake());
+    ASSERT_TRUE(Eventually([&] { return session.QueuedBytes() > 0; })); // the last text
+
+    session.Cancel();
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+    EXPECT_EQ(outcome.kind, Kind::kSaved);
+    EXPECT_EQ(outcome.listingBytes, 110u);
+    EXPECT_EQ(frontEnd_.shown.size(), 106u); // all of it
+}
+
+// Whether this process has path open (a file of /proc/self/fd links to it).
+bool OpenHere(const std::string& path) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error) == path)
+            return true;
+    }
+    return false;
+}
+
+// A terminal's reader waits for input; a cancel must end that wait at once.
+TEST_F(SessionTest, CancelEndsAWaitOnATerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    ConversionSession session(terminal, frontEnd_.Wake());
+    ASSERT_TRUE(Eventually([&] { return OpenHere(terminal); })); // then it waits in a read
+    // Should the cancel not end the wait, hanging up the terminal does, after 2 s.
+    std::atomic<bool> ended = false;
+    std::thread hangUp([&] {
+        Eventually([&] { return ended.load(); }, 2s);
+        ::close(master);
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    session.Cancel();
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ended = true;
+    hangUp.join();
+
+    EXPECT_EQ(outcome.kind, Kind::kCancelled);
+    EXPECT_LT(waited, 200ms);
+}
+
+} // namespace
+} // namespace quarvel

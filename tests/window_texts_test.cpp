@@ -1,0 +1,95 @@
+// What every window says and takes, with no window: the error box's text rule, the status
+// strip's texts and the window program's command line.
+#include "platform/errors.h"
+#include "session/window_command_line.h"
+#include "session/window_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <new>
+
+namespace quarvel {
+namespace {
+
+struct BoxTextCase {
+    const char* message;
+    const char* text;
+};
+
+TEST(ErrorBoxText, AddsAPeriodAfterCharactersAboveIt) {
+    const BoxTextCase cases[] = {
+        {"", ""},
+        {"File not found", "File not found."},
+        {"I/O error 5", "I/O error 5."},
+        {"in /tmp/", "in /tmp/."}, // "/" sorts just above "."
+        {"Done.", "Done."},
+        {"a,", "a,"}, // "," sorts below "."
+        {"Cannot create file \"x\"", "Cannot create file \"x\""},
+        {"trailing ", "trailing "},
+        {"caf\u00e9", "caf\u00e9."},
+    };
+    for (const BoxTextCase& c : cases)
+        EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
+}
+
+template <class E> std::exception_ptr Failure(E e) {
+    return std::make_exception_ptr(std::move(e));
+}
+
+TEST(StatusTexts, SayWhatHappenedToWhichFile) {
+    EXPECT_EQ(SavedStatus("/d/rom.bin.hex", 12345), "Saved /d/rom.bin.hex (12,345 bytes)");
+    EXPECT_EQ(SavedStatus("/d/e.bin.hex", 12), "Saved /d/e.bin.hex (12 bytes)");
+    EXPECT_EQ(SavedStatus("/d/b.bin.hex", 1234567890), "Saved /d/b.bin.hex (1,234,567,890 bytes)");
+    EXPECT_EQ(FailedStatus("/d/nope.bin", Failure(EInOutError(ENOENT))),
+              "Could not convert /d/nope.bin: File not found.");
+    EXPECT_EQ(FailedStatus("/d/big.bin", Failure(EInOutError(kErrChanged))),
+              "/d/big.bin changed while it was read: the listing shown is incomplete and was not "
+              "saved");
+    EXPECT_EQ(SavedNotAllShownStatus("/d/big.bin.hex", 5381, Failure(std::bad_alloc())),
+              "Saved /d/big.bin.hex (5,381 bytes); not all of it is shown: Out of memory");
+    EXPECT_EQ(CancelledStatus(0), "Cancelled: nothing saved");
+    EXPECT_EQ(CancelledStatus(1), "Cancelled: nothing saved; 1 more file not converted");
+    EXPECT_EQ(CancelledStatus(2), "Cancelled: nothing saved; 2 more files not converted");
+    EXPECT_EQ(QueuePosition(2, 3, "/d/rom.bin"), "2 of 3: rom.bin");
+    EXPECT_EQ(QueuePosition(1, 1, "/d/rom.bin"), "");
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool exitNow;
+    int exitStatus;
+    const char* messageHas;
+    std::vector<std::string> files;
+};
+
+TEST(WindowCommandLine, TakesFilesAndAnswersItsOptions) {
+    const CommandLineCase cases[] = {
+        {"nothing", {}, false, 0, "", {}},
+        {"files", {"a.bin", "b.bin"}, false, 0, "", {"a.bin", "b.bin"}},
+        {"name not UTF-8, as given", {"lat\xe9.bin"}, false, 0, "", {"lat\xe9.bin"}},
+        {"file named like an option", {"--", "--odd.bin"}, false, 0, "", {"--odd.bin"}},
+        {"--help", {"--help", "a.bin"}, true, 0, "Usage: quarvel [options] [FILE...]\n", {}},
+        {"-h", {"-h"}, true, 0, "  -v, --version  ", {}},
+        {"--version", {"--version"}, true, 0, "quarvel " QUARVEL_VERSION "\n", {}},
+        {"unknown option",
+         {"--bogus", "rom.bin"},
+         true,
+         2,
+         "quarvel: Unknown option 'bogus'.\nUsage: quarvel [--help] [--version] [FILE...]\n",
+         {}},
+        {"only dashes", {"---"}, true, 2, "Unknown option '---'", {}},
+    };
+    for (const CommandLineCase& c : cases) {
+        const WindowStartOptions options = ParseWindowCommandLine(c.arguments);
+        EXPECT_EQ(options.exitNow, c.exitNow) << c.name;
+        EXPECT_EQ(options.exitStatus, c.exitStatus) << c.name;
+        EXPECT_NE(options.message.find(c.messageHas), std::string::npos)
+            << c.name << ": " << options.message;
+        EXPECT_EQ(options.files, c.files) << c.name;
+    }
+}
+
+} // namespace
+} // namespace quarvel
