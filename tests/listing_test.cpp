@@ -141,6 +141,14 @@ TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
 }
 #endif
 
+ConvertOptions Part(const std::string& name, std::int64_t offset, std::int64_t length) {
+    ConvertOptions options;
+    options.name = name;
+    options.offset = offset;
+    options.length = length;
+    return options;
+}
+
 // A part of the input is listed as if it were the whole file, the counts in labels starting
 // at its first byte; a name given is the labels' name, even an empty one.
 TEST_F(ListingTest, ConvertsThePartAndNameAskedFor) {
@@ -163,7 +171,7 @@ TEST_F(ListingTest, ConvertsThePartAndNameAskedFor) {
     const std::string input = dir.File("in.bin");
     WriteBytes(input, "ABCDEFGHIJ");
     for (const auto& c : cases) {
-        Convert(input, lines, {}, {.name = c.name, .offset = c.offset, .length = c.length});
+        Convert(input, lines, {}, Part(c.name, c.offset, c.length));
         EXPECT_EQ(ReadBytes(input + ".hex"), c.listing) << c.offset << " " << c.length;
     }
 }
@@ -187,7 +195,7 @@ TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfFilesAndStreams) {
         const std::size_t size = length < 0 ? std::string::npos : static_cast<std::size_t>(length);
         const std::string expected =
             ExpectedListing("part", bytes.substr(static_cast<std::size_t>(offset), size));
-        const ConvertOptions part = {.name = "part", .offset = offset, .length = length};
+        const ConvertOptions part = Part("part", offset, length);
         Convert(input, lines, {}, part);
         EXPECT_EQ(ReadBytes(input + ".hex"), expected) << "file " << offset << " " << length;
 #ifndef _WIN32
@@ -229,7 +237,7 @@ TEST_F(ListingTest, SeeksToThePartOfARegularFile) {
         return value;
     };
     const std::int64_t before = bytesRead();
-    Convert(input, lines, {}, {.name = "end", .offset = (256 << 20) - 2});
+    Convert(input, lines, {}, Part("end", (256 << 20) - 2, -1));
     EXPECT_LT(bytesRead() - before, 1 << 20);
     EXPECT_EQ(ReadBytes(input + ".hex"), ";end_0:\r\nCDATA\t0x00,0x00\r\n");
 }
