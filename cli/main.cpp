@@ -150,12 +150,15 @@ bool RunOne(const std::string& path, const Options& options,
     }
 }
 
+// What standard input gives goes to standard output, unless -o names a file.
+bool WritesToStandardOutput(const std::string& path, const Options& options) {
+    return options.toStdout || (path == "-" && !options.output);
+}
+
 bool ConvertOne(const std::string& path, const Options& options) {
-    // Standard input's listing goes to standard output, unless -o names a file.
-    const bool standardInput = path == "-";
-    const bool toStdout = options.toStdout || (standardInput && !options.output);
+    const bool toStdout = WritesToStandardOutput(path, options);
     const quarvel::ConvertOptions convert = {.name = options.name,
-                                             .standardInput = standardInput,
+                                             .standardInput = path == "-",
                                              .offset = options.offset,
                                              .length = options.length,
                                              .listingPath = options.output.value_or("")};
@@ -167,15 +170,16 @@ bool ConvertOne(const std::string& path, const Options& options) {
 }
 
 bool DecodeOne(const std::string& path, const Options& options) {
+    const bool toStdout = WritesToStandardOutput(path, options);
     return RunOne(path, options, [&](const quarvel::JobControl& control) {
-        const std::string target = options.toStdout ? ""
+        const std::string target = toStdout         ? ""
                                    : options.output ? *options.output
                                                     : quarvel::DecodedPath(path);
         const auto existing =
             options.force ? quarvel::Existing::kReplace : quarvel::Existing::kRefuse;
         try {
-            quarvel::Decode(
-                path, [&] { return OpenOutput(target, options.toStdout, existing); }, control);
+            quarvel::Decode(path, [&] { return OpenOutput(target, toStdout, existing); }, control,
+                            {.standardInput = path == "-"});
         } catch (const quarvel::EFileExists& e) {
             throw quarvel::Exception(std::string(e.what()) + " (--force replaces it)");
         }

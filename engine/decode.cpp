@@ -52,8 +52,12 @@ std::string Quoted(const std::string& ansi) {
 // The listing file one byte at a time, knowing the line and column of the current byte.
 class ListingReader {
 public:
-    ListingReader(const std::string& path, const CancelFlag* cancel) : file_(INT64_MAX, cancel) {
-        file_.Open(path);
+    ListingReader(const std::string& path, bool standardInput, const CancelFlag* cancel)
+        : file_(INT64_MAX, cancel) {
+        if (standardInput)
+            file_.OpenStandardInput();
+        else
+            file_.Open(path);
         Advance();
     }
 
@@ -146,7 +150,7 @@ public:
     }
 
     void Close() { file_.Close(); }
-    FileIdentity Identity() const { return file_.Identity(); }
+    std::optional<FileIdentity> Identity() const { return file_.Identity(); }
 
 private:
     // Bytes after Current() that a full line may take: the rest of the label, CR LF and a
@@ -372,10 +376,11 @@ std::string DecodedPath(const std::string& listingPath) {
 }
 
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
-            const JobControl& job) {
-    ListingReader in(listingPath, job.cancel);
+            const JobControl& job, const DecodeOptions& options) {
+    ListingReader in(listingPath, options.standardInput, job.cancel);
     OutputFile out = open();
-    out.RefuseToOverwrite(in.Identity());
+    if (const auto input = in.Identity())
+        out.RefuseToOverwrite(*input);
     const std::string labelFront = ReadOpeningLabel(in);
     if (labelFront.empty()) {
         in.EndLastLine();

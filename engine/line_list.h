@@ -31,9 +31,9 @@ public:
     virtual void AddAscii(std::string_view s) { Add(s); }
     // Told, before the first line is added, the path SaveToFile will be given.
     virtual void WillSaveTo(const std::string& /*path*/) {}
-    // Told, before the first line is added, the file the lines are made from: the save
-    // refuses to replace or write into it (OutputFile::RefuseToOverwrite).
-    virtual void WillReadFrom(const FileIdentity& input) { input_ = input; }
+    // Told, before the first line is added, the file the lines are made from, when known:
+    // the save refuses to replace or write into it (OutputFile::RefuseToOverwrite).
+    virtual void WillReadFrom(const std::optional<FileIdentity>& input) { input_ = input; }
 
 protected:
     // Opens the output the lines are saved to: first refuses the file they are made from.

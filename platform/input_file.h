@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -57,8 +58,9 @@ public:
     // before it are read and dropped.
     void Limit(std::int64_t offset, std::int64_t length);
 
-    // Which file is open, for telling whether an output would write into it.
-    FileIdentity Identity() const;
+    // Which file is open, for telling whether an output would write into it; nothing where
+    // the system cannot tell (Windows: pipes, and under Wine standard input).
+    std::optional<FileIdentity> Identity() const;
 
     // True when no byte is left; may fetch the next block, and so may raise.
     bool AtEnd() { return pos_ == end_ && !Refill(); }

@@ -71,6 +71,7 @@ TEST(ParseOptions, ReadsWhatTheArgumentsAskFor) {
         {{"-n", "x", "-o", "o.hex", "-s", "1", "-l", "2", "a"},
          "convert output=o.hex name=x offset=1 length=2 [a]"},
         {{"--decode", "-o", "out.bin", "a.hex"}, "decode output=out.bin [a.hex]"},
+        {{"--decode", "-"}, "decode [-]"},
         {{"--decode", "-f", "--output=out.bin", "a.hex"}, "decode force output=out.bin [a.hex]"},
     };
     for (const auto& c : cases)

@@ -103,6 +103,10 @@ done << 'EOF'
 --decode -o out.hex one.bin.hex|A
 EOF
 check "-o writes no FILE.hex" "" "$(ls ab.bin.hex 2> /dev/null)"
+check "--decode from standard input" "A" "$("$cli" --decode - < one.bin.hex)"
+"$cli" --decode -o out.bin - < one.bin.hex
+check "--decode -o from standard input" "A" "$(cat out.bin)"
+rm -f out.bin
 
 # A part of a 1 MiB file is the listing of the same bytes cut out with dd.
 awk 'BEGIN { srand(20); for (i = 0; i < 65536; i++) printf "%08x", int(rand() * 4294967296) }' |

@@ -2,16 +2,17 @@
 #include "platform/errors.h"
 #include "platform/input_file.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarvel {
 
-FileIdentity InputFile::Identity() const {
+std::optional<FileIdentity> InputFile::Identity() const {
     struct stat st;
     if (::fstat(fd_, &st) != 0)
         throw EInOutError(errno);
-    return {.device = st.st_dev, .file = st.st_ino};
+    return FileIdentity{.device = st.st_dev, .file = st.st_ino};
 }
 
 // Opened anew through its name in /dev/fd, so that it is read, checked and closed as any

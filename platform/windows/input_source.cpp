@@ -5,12 +5,12 @@
 
 namespace quarvel {
 
-FileIdentity InputFile::Identity() const {
+std::optional<FileIdentity> InputFile::Identity() const {
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(IntToHandle(fd_), &info))
-        throw EInOutError(static_cast<int>(::GetLastError()));
-    return {.device = info.dwVolumeSerialNumber,
-            .file = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+        return std::nullopt;
+    return FileIdentity{.device = info.dwVolumeSerialNumber,
+                        .file = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
 
 // A handle of its own, so that closing it leaves the process's standard input as it was.
