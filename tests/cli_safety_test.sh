@@ -172,6 +172,32 @@ else
   echo "skipped: the cases as nobody need root"
 fi
 
+# A FAT file system through FUSE refuses chmod and chown (ENOSYS): files are saved there all
+# the same, new ones and replacements.
+if command -v fusefat > /dev/null && command -v mkfs.vfat > /dev/null; then
+  mkfs.vfat -C fat.img 2048 > /dev/null
+  mkdir fat
+  if fusefat -o rw+ fat.img fat > /dev/null 2>&1; then
+    printf 'A' > fat/x
+    "$cli" fat/x 2> err.txt
+    check "FAT: new listing: exit status" 0 $?
+    printf 'earlier' > fat/x.hex
+    "$cli" fat/x 2>> err.txt
+    check "FAT: replaced listing: exit status" 0 $?
+    check "FAT: listing" $';x_0:\r\nCDATA\t0x41\r\n.' "$(cat fat/x.hex; echo .)"
+    "$cli" --decode -f fat/x.hex 2>> err.txt
+    check "FAT: decoded, replacing: exit status" 0 $?
+    check "FAT: no message" "" "$(cat err.txt)"
+    check "FAT: nothing left behind" "x|x.hex" "$(ls -A fat | paste -sd '|')"
+    umount fat
+  else
+    echo "skipped: fusefat cannot mount a FAT image here"
+  fi
+  rm -rf fat fat.img err.txt
+else
+  echo "skipped: the FAT cases need fusefat and mkfs.vfat (scripts/install-deps.sh)"
+fi
+
 # The input is never the output, and a save keeps what it replaces. Each case starts in a
 # fresh folder holding the input x (300,000 random bytes), sets up what it needs, then runs
 # quarvel-cli as root or as nobody (in a folder root owns, where the output is gathered
