@@ -1,9 +1,12 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
+#include "cli/options.h"
 #include "engine/decode.h"
 #include "engine/listing.h"
+#include "engine/shown_name.h"
 #include "platform/process.h"
 #include "platform/standard_error.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -11,21 +14,36 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
 
 constexpr const char* kProgram = "quarvel-cli";
 
-constexpr const char* kHelp = R"(Usage: quarvel-cli [--stdout] FILE...
-       quarvel-cli --decode [--stdout] [--force] LISTING...
+constexpr const char* kHelp =
+    R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
+       quarvel-cli --decode [--stdout | -o OUT] [--force] LISTING...
 Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
 every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
 With --decode, turns each LISTING.hex back into its bytes, saved as LISTING.
+A FILE of "-" is standard input, its listing written to standard output.
 
 Options:
   --stdout    write the listings to standard output instead of FILE.hex
               (with --decode: the bytes, instead of LISTING)
+  -o, --output OUT
+              write the listing (with --decode: the bytes) of the one FILE to
+              OUT, saved as FILE.hex would be
+  -n, --name NAME
+              the name in the labels instead of FILE's name ("stdin" for
+              standard input); no control characters, and only characters
+              the listing's code page has
+  -s, --offset OFFSET
+              start at byte OFFSET of FILE (decimal or 0x hexadecimal); the
+              labels count from 0 there; past the end: an empty listing
+  -l, --length LENGTH
+              convert at most LENGTH bytes (decimal or 0x hexadecimal)
   --decode    read listings and write the bytes they list; a listing that is
               not in the form quarvel-cli writes is refused with the line and
               column of the fault, and no file is written for it (with
@@ -41,21 +59,23 @@ Examples:
   quarvel-cli rom.bin                 writes rom.bin.hex
   quarvel-cli a.bin b.bin             writes a.bin.hex and b.bin.hex
   quarvel-cli --stdout logo.png | head
+  quarvel-cli -o src/font.hex font.bin
+                                      writes src/font.hex
+  quarvel-cli -n font -o font.hex tmp/x1234.bin
+                                      labels ;font_0:, ;font_128:...
+  quarvel-cli -s 0x100 -l 512 rom.bin writes bytes 256 to 767 to rom.bin.hex
+  head -c 64 /dev/urandom | quarvel-cli -n key - > key.hex
   quarvel-cli -- -odd-name.bin
   quarvel-cli --decode rom.bin.hex    writes rom.bin, if there is none
   quarvel-cli --decode -f rom.bin.hex writes rom.bin, replacing it
+  quarvel-cli --decode -o copy.bin rom.bin.hex
   quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin
 
 Exit status: 0 when every file converted or decoded, 1 when any failed,
 2 for a usage error.
 )";
 
-struct Options {
-    bool toStdout = false;
-    bool decode = false;
-    bool force = false;
-    std::vector<std::string> files;
-};
+using quarvel::cli::Options;
 
 // printf to standard error, through the platform, which shows every character of a name
 // on a Windows console.
@@ -71,21 +91,26 @@ struct Options {
     quarvel::WriteStandardError(text);
 }
 
-int UsageError(const std::string& message) {
-    PrintError("%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(),
-               kProgram);
+// "quarvel-cli: <about>: <message>" on standard error, both shown, never obeyed: a name
+// holding escape sequences or line ends cannot paint the terminal or forge a second line.
+// Written through the platform, which shows every character on a Windows console.
+void Report(const std::string& about, const std::string& message) {
+    quarvel::WriteStandardError(std::string(kProgram) + ": " + quarvel::ShownName(about) + ": " +
+                                quarvel::ShownName(message) + "\n");
+}
+
+int ReportUsageError(const std::string& message) {
+    quarvel::WriteStandardError(std::string(kProgram) + ": " + quarvel::ShownName(message) +
+                                "\nTry '" + kProgram + " --help' for more information.\n");
     return 2;
 }
 
 // Shows how far a conversion has got once it has run for a second, on a terminal only.
 class Progress {
 public:
-    Progress(const std::string& path, bool enabled) : path_(path), enabled_(enabled) {
-        std::error_code error;
-        const std::filesystem::path file(std::u8string(path.begin(), path.end())); // UTF-8
-        if (enabled && std::filesystem::is_regular_file(file, error))
-            size_ = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
-    }
+    // size: the bytes the job reads, or 0 when not known (a stream).
+    Progress(const std::string& path, bool enabled, std::int64_t size)
+        : path_(quarvel::ShownName(path)), enabled_(enabled), size_(size) {}
     ~Progress() {
         if (lastShown_ >= 0)
             PrintError("\r\033[K");
@@ -105,10 +130,10 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    const std::string path_;
+    const std::string path_; // as shown
     const bool enabled_;
     const Clock::time_point start_ = Clock::now();
-    std::int64_t size_ = 0;
+    const std::int64_t size_;
     std::int64_t lastShown_ = -1;
 };
 
@@ -117,34 +142,61 @@ quarvel::OutputFile OpenOutput(const std::string& path, bool toStdout,
     return toStdout ? quarvel::OutputFile::StandardOutput() : quarvel::OutputFile(path, existing);
 }
 
+// How many bytes a job reads of the file at path, for the percentage shown: what the part
+// options leave of a regular file; 0 for a stream, whose size is not known.
+std::int64_t BytesToRead(const std::string& path, const Options& options) {
+    std::error_code error;
+    const std::filesystem::path file(std::u8string(path.begin(), path.end())); // UTF-8
+    if (path == "-" || !std::filesystem::is_regular_file(file, error))
+        return 0;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
+    const std::int64_t left = error ? 0 : std::max<std::int64_t>(size - options.offset, 0);
+    return options.length < 0 ? left : std::min(left, options.length);
+}
+
 // Runs the job for one file; a failure becomes "quarvel-cli: <path>: <message>".
-bool RunOne(const std::string& path, const std::function<void(const quarvel::JobControl&)>& job) {
+bool RunOne(const std::string& path, const Options& options,
+            const std::function<void(const quarvel::JobControl&)>& job) {
     try {
-        Progress progress(path, quarvel::StandardErrorIsTerminal());
+        Progress progress(path, quarvel::StandardErrorIsTerminal(), BytesToRead(path, options));
         job({.progress = [&](std::int64_t done) { progress.Report(done); }});
         return true;
     } catch (const std::exception& e) {
-        PrintError("%s: %s: %s\n", kProgram, path.c_str(), e.what());
+        Report(path, e.what());
         return false;
     }
 }
 
-bool ConvertOne(const std::string& path, bool toStdout) {
-    return RunOne(path, [&](const quarvel::JobControl& control) {
+// What standard input gives goes to standard output, unless -o names a file.
+bool WritesToStandardOutput(const std::string& path, const Options& options) {
+    return options.toStdout || (path == "-" && !options.output);
+}
+
+bool ConvertOne(const std::string& path, const Options& options) {
+    const bool toStdout = WritesToStandardOutput(path, options);
+    const quarvel::ConvertOptions convert = {.name = options.name,
+                                             .standardInput = path == "-",
+                                             .offset = options.offset,
+                                             .length = options.length,
+                                             .listingPath = options.output.value_or("")};
+    return RunOne(path, options, [&](const quarvel::JobControl& control) {
         quarvel::TStreamedLines lines(
             [&](const std::string& listingPath) { return OpenOutput(listingPath, toStdout); });
-        quarvel::Convert(path, lines, control);
+        quarvel::Convert(path, lines, control, convert);
     });
 }
 
 bool DecodeOne(const std::string& path, const Options& options) {
-    return RunOne(path, [&](const quarvel::JobControl& control) {
-        const std::string target = options.toStdout ? "" : quarvel::DecodedPath(path);
+    const bool toStdout = WritesToStandardOutput(path, options);
+    return RunOne(path, options, [&](const quarvel::JobControl& control) {
+        const std::string target = toStdout         ? ""
+                                   : options.output ? *options.output
+                                                    : quarvel::DecodedPath(path);
         const auto existing =
             options.force ? quarvel::Existing::kReplace : quarvel::Existing::kRefuse;
         try {
-            quarvel::Decode(
-                path, [&] { return OpenOutput(target, options.toStdout, existing); }, control);
+            quarvel::Decode(path, [&] { return OpenOutput(target, toStdout, existing); }, control,
+                            {.standardInput = path == "-"});
         } catch (const quarvel::EFileExists& e) {
             throw quarvel::Exception(std::string(e.what()) + " (--force replaces it)");
         }
@@ -158,8 +210,7 @@ bool ShowText(const char* text) {
     const bool closed = std::fclose(stdout) == 0;
     if (written && closed)
         return true;
-    PrintError("%s: %s: %s\n", kProgram, quarvel::OutputFile::kStandardOutput.data(),
-               quarvel::OsReason(errno).c_str());
+    Report(std::string(quarvel::OutputFile::kStandardOutput), quarvel::OsReason(errno));
     return false;
 }
 
@@ -168,33 +219,19 @@ bool ShowText(const char* text) {
 int main(int argc, char** argv) {
     quarvel::RemoveTemporaryFilesOnSignals();
     quarvel::UseBinaryStandardStreams();
-    Options options;
-    bool optionsEnded = false;
-    for (const std::string& arg : quarvel::ProgramArguments(argc, argv)) {
-        if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0)
-            options.files.push_back(arg);
-        else if (arg == "--")
-            optionsEnded = true;
-        else if (arg == "--stdout")
-            options.toStdout = true;
-        else if (arg == "--decode")
-            options.decode = true;
-        else if (arg == "--force" || arg == "-f")
-            options.force = true;
-        else if (arg == "--help")
-            return ShowText(kHelp) ? 0 : 1;
-        else if (arg == "--version")
-            return ShowText("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
-        else
-            return UsageError("unknown option '" + arg + "'");
-    }
-    if (options.files.empty())
-        return UsageError("no input file");
+    const auto parsed = quarvel::cli::ParseOptions(quarvel::ProgramArguments(argc, argv));
+    if (const auto* error = std::get_if<quarvel::cli::UsageError>(&parsed))
+        return ReportUsageError(error->message);
+    const Options& options = std::get<Options>(parsed);
+    if (options.action == Options::Action::kHelp)
+        return ShowText(kHelp) ? 0 : 1;
+    if (options.action == Options::Action::kVersion)
+        return ShowText("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
 
     bool allDone = true;
     for (const auto& file : options.files) {
-        const bool done =
-            options.decode ? DecodeOne(file, options) : ConvertOne(file, options.toStdout);
+        const bool done = options.action == Options::Action::kDecode ? DecodeOne(file, options)
+                                                                     : ConvertOne(file, options);
         allDone = done && allDone;
     }
     return allDone ? 0 : 1;

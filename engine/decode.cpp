@@ -1,5 +1,6 @@
 #include "engine/decode.h"
 
+#include "engine/shown_name.h"
 #include "platform/code_page.h"
 #include "platform/input_file.h"
 #include "platform/path.h"
@@ -43,15 +44,20 @@ constexpr std::array<std::uint16_t, 1 << 16> kHexPairValues = [] {
     return values;
 }();
 
+// A label of the listing as a message shows it: a hostile label stays on its line.
 std::string Quoted(const std::string& ansi) {
-    return "\"" + FromAnsi(ansi) + "\"";
+    return "\"" + ShownName(FromAnsi(ansi)) + "\"";
 }
 
 // The listing file one byte at a time, knowing the line and column of the current byte.
 class ListingReader {
 public:
-    ListingReader(const std::string& path, const CancelFlag* cancel) : file_(INT64_MAX, cancel) {
-        file_.Open(path);
+    ListingReader(const std::string& path, bool standardInput, const CancelFlag* cancel)
+        : file_(INT64_MAX, cancel) {
+        if (standardInput)
+            file_.OpenStandardInput();
+        else
+            file_.Open(path);
         Advance();
     }
 
@@ -144,6 +150,7 @@ public:
     }
 
     void Close() { file_.Close(); }
+    std::optional<FileIdentity> Identity() const { return file_.Identity(); }
 
 private:
     // Bytes after Current() that a full line may take: the rest of the label, CR LF and a
@@ -370,9 +377,11 @@ std::string DecodedPath(const std::string& listingPath) {
 }
 
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
-            const JobControl& job) {
-    ListingReader in(listingPath, job.cancel);
+            const JobControl& job, const DecodeOptions& options) {
+    ListingReader in(listingPath, options.standardInput, job.cancel);
     OutputFile out = open();
+    if (const auto input = in.Identity())
+        out.RefuseToOverwrite(*input);
     const std::string labelFront = ReadOpeningLabel(in);
     if (labelFront.empty()) {
         in.EndLastLine();

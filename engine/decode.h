@@ -24,6 +24,11 @@ public:
 // Raises Exception when the file name does not end in ".hex" or is nothing else.
 std::string DecodedPath(const std::string& listingPath);
 
+struct DecodeOptions {
+    // Reads the listing from standard input; listingPath then only names it in messages.
+    bool standardInput = false;
+};
+
 // Reads the listing at listingPath and writes the bytes it lists to the output that
 // `open` gives, committing it only once the whole listing has been read and checked.
 // Accepts lines ended by CR LF or LF alone, and a last line with no line end.
@@ -31,6 +36,6 @@ std::string DecodedPath(const std::string& listingPath);
 // (output); an output file is then removed, but bytes already flushed to standard output
 // stay there. job.progress is told how many listing bytes have been read.
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
-            const JobControl& job = {});
+            const JobControl& job = {}, const DecodeOptions& options = {});
 
 } // namespace quarvel

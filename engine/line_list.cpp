@@ -9,7 +9,7 @@
 namespace quarvel {
 
 void TStrings::SaveToFile(const std::string& path) {
-    OutputFile out(path);
+    OutputFile out = CheckedOutput(OutputFile(path));
     WriteListingStart(out);
     for (int i = 0; i < Count(); ++i)
         WriteListingLine(out, Get(i));
@@ -28,7 +28,7 @@ void TStreamedLines::Clear() {
 }
 
 void TStreamedLines::Open() {
-    out_.emplace(open_(path_));
+    out_.emplace(CheckedOutput(open_(path_)));
     WriteListingStart(*out_);
 }
 

@@ -35,6 +35,20 @@ public:
     // sets up its file now, so that a listing that cannot be saved fails before the input
     // is consumed (what is read from a pipe is gone).
     virtual void InputOpened() {}
+    // Told, before the first line is added, the file the lines are made from, when known:
+    // the save refuses to replace or write into it (OutputFile::RefuseToOverwrite).
+    virtual void WillReadFrom(const std::optional<FileIdentity>& input) { input_ = input; }
+
+protected:
+    // Opens the output the lines are saved to: first refuses the file they are made from.
+    OutputFile CheckedOutput(OutputFile out) const {
+        if (input_)
+            out.RefuseToOverwrite(*input_);
+        return out;
+    }
+
+private:
+    std::optional<FileIdentity> input_;
 };
 
 // Lines held in memory.

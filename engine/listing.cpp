@@ -100,19 +100,29 @@ private:
 
 static_assert(kProgressStep % kLabelEvery == 0, "progress is told on labelled lines");
 
-void Convert(const std::string& s, TStrings& lines, const JobControl& job) {
+void Convert(const std::string& s, TStrings& lines, const JobControl& job,
+             const ConvertOptions& options) {
     const auto& items = ItemTexts();
-    const std::string listingPath = ListingPath(s);
+    const std::string listingPath =
+        options.listingPath.empty() ? ListingPath(s) : options.listingPath;
     lines.Clear();
     lines.WillSaveTo(listingPath);
 
     InputFile fIn(InputFile::kMaxSize, job.cancel);
-    fIn.Open(s); // fIn closes itself if anything below fails
+    if (options.standardInput) // fIn closes itself if anything below fails
+        fIn.OpenStandardInput();
+    else
+        fIn.Open(s);
     if (job.sizeKnown && fIn.KnownSize() >= 0)
         job.sizeKnown(fIn.KnownSize());
+    lines.WillReadFrom(fIn.Identity());
+    fIn.Limit(options.offset, options.length);
     lines.InputOpened();
 
-    const std::string sLabelFix = ";" + ListingName(s) + "_"; // the front of every label
+    const std::string name = options.name            ? *options.name
+                             : options.standardInput ? "stdin"
+                                                     : ListingName(s);
+    const std::string sLabelFix = ";" + name + "_"; // the front of every label
     lines.Add(sLabelFix + "0:");
     CountLabel label(sLabelFix);
 

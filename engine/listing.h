@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quarvel {
@@ -24,9 +25,27 @@ struct JobControl {
     std::function<void(std::int64_t totalBytes)> sizeKnown = {};
 };
 
+// What a conversion takes and where its listing goes, when not the whole file at s saved
+// beside it under its own name.
+struct ConvertOptions {
+    // The name in the labels (see LabelNameProblem); the file name of s by default, "stdin"
+    // for standard input.
+    std::optional<std::string> name;
+    // Reads standard input; s then only names the input in messages.
+    bool standardInput = false;
+    // The part converted, as if it were the whole file: from offset (past the end: nothing)
+    // at most length bytes (-1: all to the end). The counts in labels start at 0 there.
+    std::int64_t offset = 0;
+    std::int64_t length = -1;
+    // Where the listing is saved: ListingPath(s) when empty.
+    std::string listingPath;
+};
+
 // Clears lines, builds the listing of the file at s in them and saves them to
-// ListingPath(s). Failures leave as EInOutError (input), EStreamError (listing file) or
-// ECancelled; the lines added by then stay, and the input file is closed on every path out.
-void Convert(const std::string& s, TStrings& lines, const JobControl& job = {});
+// ListingPath(s) (or as options say). Failures leave as EInOutError (input), EStreamError
+// (listing file) or ECancelled; the lines added by then stay, and the input file is closed
+// on every path out.
+void Convert(const std::string& s, TStrings& lines, const JobControl& job = {},
+             const ConvertOptions& options = {});
 
 } // namespace quarvel

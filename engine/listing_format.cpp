@@ -1,5 +1,6 @@
 #include "engine/listing_format.h"
 
+#include "engine/shown_name.h"
 #include "platform/code_page.h"
 #include "platform/path.h"
 
@@ -12,6 +13,14 @@ std::string ListingName(const std::string& path) {
             c = '?';
     }
     return name;
+}
+
+std::string LabelNameProblem(const std::string& name) {
+    if (ShownName(name) != name)
+        return "it holds control characters or bytes that are not UTF-8";
+    if (FromAnsi(ToAnsi(name)) != name)
+        return "the listing's code page cannot hold all of its characters";
+    return "";
 }
 
 std::string ListingPath(const std::string& path) {

@@ -17,6 +17,11 @@ inline constexpr int kLabelEvery = 128;
 // FileNameStart), with control characters shown as "?" so that a label stays one line.
 std::string ListingName(const std::string& path);
 
+// Why name cannot stand in labels as it is given, or "" when it can: a label is one line
+// of the listing's code page, so it holds no control character and only characters that
+// code page has.
+std::string LabelNameProblem(const std::string& name);
+
 // Where the listing of the file at path is saved: the whole path and ".hex".
 std::string ListingPath(const std::string& path);
 

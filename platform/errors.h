@@ -39,6 +39,14 @@ public:
     explicit EFileExists(const std::string& path) : EFCreateError(path, "File exists") {}
 };
 
+// The scratch file of a save in the temporary folder could not be made or written, a
+// failure of that folder, not of the target: `Cannot <doing> temporary file in "<folder>":
+// <why>`.
+class TemporaryFileError : public EStreamError {
+public:
+    TemporaryFileError(const std::string& doing, const std::string& folder, int errorCode);
+};
+
 // Writing to a created output file failed: "Stream write error: <why>".
 class EWriteError : public EStreamError {
 public:

@@ -4,11 +4,15 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
+
 namespace quarvel {
 
 bool InputFile::Refill() {
     if (fd_ < 0)
         throw EInOutError(kErrNotOpen);
+    if (left_ == 0) // the whole part asked for is read
+        return false;
     if (cancel_ && cancel_->load(std::memory_order_relaxed))
         throw ECancelled();
     const std::size_t n = waitsForWriter_ ? ReadWaiting() : ReadBlock();
@@ -19,7 +23,30 @@ bool InputFile::Refill() {
         CheckUnchanged();
     if (fetched_ > maxSize_) // a stream with no size announced, found out as it is read
         throw EInOutError(kErrTooLarge);
-    return n > 0;
+    if (left_ > 0) {
+        end_ = static_cast<std::size_t>(std::min<std::int64_t>(left_, end_));
+        left_ -= static_cast<std::int64_t>(end_);
+    }
+    return end_ > 0;
+}
+
+void InputFile::Limit(std::int64_t offset, std::int64_t length) {
+    if (offset > 0 && SeekTo(offset)) {
+        // As if read up to there, so that the end finds the count the file's size says.
+        fetched_ = std::min(offset, openSize_);
+    } else {
+        while (offset > 0 && (pos_ < end_ || Refill())) {
+            const auto dropped = std::min<std::int64_t>(offset, end_ - pos_);
+            pos_ += static_cast<std::size_t>(dropped);
+            offset -= dropped;
+        }
+    }
+    if (length < 0)
+        return;
+    // Bytes already fetched past the offset count against the length.
+    const auto buffered = static_cast<std::int64_t>(end_ - pos_);
+    end_ = pos_ + static_cast<std::size_t>(std::min(buffered, length));
+    left_ = length - static_cast<std::int64_t>(end_ - pos_);
 }
 
 void InputFile::StartReading() {
@@ -27,6 +54,7 @@ void InputFile::StartReading() {
         buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
     pos_ = end_ = 0;
     fetched_ = 0;
+    left_ = -1;
 }
 
 void InputFile::RaiseReadBeyondEnd() {

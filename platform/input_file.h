@@ -2,10 +2,13 @@
 // memory accesses. Every operation checks its own result and raises EInOutError.
 #pragma once
 
+#include "platform/file_identity.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,7 +48,19 @@ public:
     // EInOutError(kErrChanged), as does one that finds more bytes than the size. Files
     // of /proc and /sys, whose sizes mean nothing, are read to their end unchecked.
     void Open(const std::string& path);
+    // Reads standard input as Open reads a file: a pipe as a FIFO, a regular file checked.
+    void OpenStandardInput();
     void Close();
+
+    // Right after opening: reading starts offset bytes in and takes at most length bytes
+    // (-1: all to the end), as if that part were the whole file; an offset past the end
+    // leaves nothing. A regular file is sought to the offset; from other files the bytes
+    // before it are read and dropped.
+    void Limit(std::int64_t offset, std::int64_t length);
+
+    // Which file is open, for telling whether an output would write into it; nothing where
+    // the system cannot tell (Windows: pipes, and under Wine standard input).
+    std::optional<FileIdentity> Identity() const;
 
     // True when no byte is left; may fetch the next block, and so may raise.
     bool AtEnd() { return pos_ == end_ && !Refill(); }
@@ -68,6 +83,8 @@ public:
 private:
     bool Refill();       // false at end of file
     void StartReading(); // once a system's Open has the file: an empty buffer, nothing read
+    bool SeekTo(std::int64_t offset); // false, not moving, where the file is not regular
+    void Adopt(int fd); // Windows: takes an opened file, as Open and OpenStandardInput do
     std::size_t ReadBlock();
     std::size_t ReadWaiting();
     void CheckUnchanged() const;
@@ -80,6 +97,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::int64_t fetched_ = 0;    // bytes fetched so far, the buffer's included
+    std::int64_t left_ = -1;      // bytes of the part still to fetch; -1: all to the end
     bool waitsForWriter_ = false; // a FIFO, terminal or device, read through poll
     bool checksChange_ = false;   // a regular file with a size that counts
     std::int64_t openSize_ = 0;   // its size and modification time when opened

@@ -1,11 +1,14 @@
 // The part of OutputFile that is the same on every system.
 #include "platform/output_file.h"
 
+#include "platform/errors.h"
+
 namespace quarvel {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), existing_(other.existing_), mode_(other.mode_), fd_(other.fd_),
-      targetFd_(other.targetFd_), tempPath_(std::move(other.tempPath_)), tempSlot_(other.tempSlot_),
+      targetFd_(other.targetFd_), tempPath_(std::move(other.tempPath_)),
+      scratchFolder_(std::move(other.scratchFolder_)), tempSlot_(other.tempSlot_),
       buffer_(std::move(other.buffer_)), written_(other.written_) {
     other.fd_ = -1;
     other.targetFd_ = -1;
@@ -15,6 +18,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile::~OutputFile() {
     Discard();
+}
+
+void OutputFile::RefuseToOverwrite(const FileIdentity& input) const {
+    if (Overwrites() == input)
+        throw EStreamError("input file is output file");
 }
 
 void OutputFile::Flush() {

@@ -1,7 +1,10 @@
 // An output file that replaces its target only when complete.
 #pragma once
 
+#include "platform/file_identity.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +19,9 @@ enum class Existing {
 // Writes go to a file with no name (or, where the file system cannot make one, a hidden
 // temporary name beside the target no longer than the target's own name). Commit flushes
 // the data to the disk and only then puts the file in the target's place with one rename,
-// with the old file's permission bits. Until then an earlier file of that name stays
+// with the old file's permission bits and, where the user may change them (root), its owner
+// and group. A file system that refuses to change them (FAT) is no failure: the file keeps
+// what that file system gives it. Until then an earlier file of that name stays
 // byte for byte as it was; a file never committed leaves nothing behind (after SIGINT,
 // SIGTERM or SIGHUP too, see platform/process.h).
 //
@@ -31,8 +36,10 @@ enum class Existing {
 // Where the folder refuses new files (EACCES, EPERM) but the target exists, is a regular
 // file and may be written, the whole output is first written to a file with no name in
 // $TMPDIR (or /tmp), and Commit copies it over the target, which keeps its identity and
-// permissions. Every failure before Commit leaves the target intact; a failure while
-// copying (a full disk after the target's room was reserved, a device error) may leave it
+// permissions. A target with other hard links is refused then, as writing into it would
+// change every name of that file; a failure to make or write the scratch file names its
+// folder (TemporaryFileError). Every failure before Commit leaves the target intact; a failure
+// while copying (a full disk after the target's room was reserved, a device error) may leave it
 // part written. Signals are held back during the copy.
 //
 // Creating fails with EFCreateError, writing with EWriteError, putting in place with
@@ -48,6 +55,10 @@ public:
     ~OutputFile(); // discards an uncommitted file
 
     const std::string& Path() const { return path_; }
+
+    // Fails with EStreamError "input file is output file" when this output would replace or
+    // write into that file, however named (standard output: when it is that regular file).
+    void RefuseToOverwrite(const FileIdentity& input) const;
 
     // Bytes that would fill the buffer on their own skip it, so that a caller who gathers
     // pieces of kBufferSize itself is not copied a second time.
@@ -71,7 +82,8 @@ private:
     OutputFile() = default;
     void Flush();
     void WriteOut(std::string_view bytes);
-    int OpenBeside(unsigned mode); // 0, or the errno that stopped it
+    std::optional<FileIdentity> Overwrites() const; // the regular file written over, if any
+    int OpenBeside();                               // 0, or the errno that stopped it
     void OpenInPlace();
     void CommitBeside();
     bool LinkUnnamed();
@@ -83,10 +95,11 @@ private:
     std::string path_;
     Existing existing_ = Existing::kReplace;
     Mode mode_ = Mode::kStandardOutput;
-    int fd_ = -1;          // where the bytes go
-    int targetFd_ = -1;    // kInPlace: the target itself
-    std::string tempPath_; // a temporary name that exists now, or ""
-    int tempSlot_ = -1;    // its entry in the names a signal removes
+    int fd_ = -1;               // where the bytes go
+    int targetFd_ = -1;         // kInPlace: the target itself
+    std::string tempPath_;      // a temporary name that exists now, or ""
+    std::string scratchFolder_; // kInPlace: where the output is gathered first
+    int tempSlot_ = -1;         // its entry in the names a signal removes
     std::string buffer_;
     std::uint64_t written_ = 0;
 };

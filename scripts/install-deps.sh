@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quarvel builds, tests, fuzzes (clang and its libFuzzer)
-# and benchmarks with (the last line: the benchmarks' and the screenshot's tools; the one
-# before: the Windows cross-build and Wine); a no-op when all are there.
+# and benchmarks with (the line before the last: the benchmarks' and the screenshot's
+# tools, and before it the Windows cross-build and Wine; the last: a FAT file system through
+# FUSE for the save tests); a no-op when all are there.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   desktop-file-utils file dpkg-dev
   g++-mingw-w64-x86-64-posix googletest wine64
   xxd time bc strace valgrind xclip x11-apps netpbm
+  fusefat dosfstools
 )
 
 missing=()

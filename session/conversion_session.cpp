@@ -44,6 +44,10 @@ public:
         ToFile([&] { file_.InputOpened(); });
     }
 
+    void WillReadFrom(const std::optional<FileIdentity>& input) override {
+        file_.WillReadFrom(input);
+    }
+
     int Count() const override { return count_; }
 
     std::string Get(int i) const override {

@@ -1,5 +1,6 @@
 #include "session/window_texts.h"
 
+#include "engine/shown_name.h"
 #include "platform/errors.h"
 #include "platform/path.h"
 
@@ -19,7 +20,7 @@ std::string FailureMessage(const std::exception_ptr& failure) {
     } catch (const std::bad_alloc&) {
         return "Out of memory";
     } catch (const std::exception& e) {
-        return e.what();
+        return ShownName(e.what());
     } catch (...) {
         return "Unexpected error";
     }
@@ -33,7 +34,7 @@ std::string WithThousands(std::uint64_t number) {
 }
 
 std::string SavedStatus(const std::string& listingPath, std::uint64_t bytes) {
-    return "Saved " + listingPath + " (" + WithThousands(bytes) + " bytes)";
+    return "Saved " + ShownName(listingPath) + " (" + WithThousands(bytes) + " bytes)";
 }
 
 std::string SavedNotAllShownStatus(const std::string& listingPath, std::uint64_t bytes,
@@ -47,11 +48,13 @@ std::string FailedStatus(const std::string& inputPath, const std::exception_ptr&
         std::rethrow_exception(failure);
     } catch (const EInOutError& e) {
         if (e.ErrorCode == kErrChanged)
-            return inputPath + " changed while it was read: the listing shown is incomplete "
-                               "and was not saved";
+            return ShownName(inputPath) +
+                   " changed while it was read: the listing shown is incomplete "
+                   "and was not saved";
     } catch (...) {
     }
-    return "Could not convert " + inputPath + ": " + ErrorBoxText(FailureMessage(failure));
+    return "Could not convert " + ShownName(inputPath) + ": " +
+           ErrorBoxText(FailureMessage(failure));
 }
 
 std::string CancelledStatus(int filesNotConverted) {
@@ -67,7 +70,7 @@ std::string QueuePosition(int number, int count, const std::string& path) {
     if (count <= 1)
         return {};
     return std::to_string(number) + " of " + std::to_string(count) + ": " +
-           path.substr(FileNameStart(path));
+           ShownName(path.substr(FileNameStart(path)));
 }
 
 } // namespace quarvel

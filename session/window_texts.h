@@ -1,5 +1,6 @@
 // What a window says, whatever toolkit draws it: the error box's text rule and the status
-// strip's texts. Texts are UTF-8; paths are shown as the system gave them.
+// strip's texts. Texts are UTF-8; names in them are shown, never obeyed (see ShownName):
+// control characters and bytes that are not UTF-8 appear as \xHH.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace quarvel {
 // not empty and its last character's code is above the period's.
 std::string ErrorBoxText(const std::string& message);
 
-// The message of a failure, for the error box and the status strip.
+// The message of a failure, for the error box and the status strip, names shown.
 std::string FailureMessage(const std::exception_ptr& failure);
 
 // 12345 as "12,345".

@@ -29,6 +29,17 @@ check "no output for a malformed listing" "bad.hex|data.bin|data.bin.hex|err.txt
   "$(ls -A | paste -sd '|')"
 check "earlier file kept" "earlier" "$(cat kept)"
 
+# A hostile listing's label is shown, never obeyed, where the message names it.
+items=$(printf '0x00,%.0s' {1..16})
+{
+  printf ';e\e]0;X\a_0:\r\nCDATA\t%s_\r\n' "$items"
+  printf '\t%s_\r\n' "$items" "$items" "$items" "$items" "$items" "$items"
+  printf ';e_128:\r\n\t0x00\r\n'
+} > hostile.hex
+"$cli" --decode --stdout hostile.hex > /dev/null 2> err.txt
+check "hostile label shown" \
+  'quarvel-cli: hostile.hex: line 9, column 3: expected ";e\x1B]0;X\x07_128:"' "$(cat err.txt)"
+
 # --stdout writes the bytes alone.
 "$cli" --decode --stdout data.bin.hex > out.bin 2> err.txt
 check "exit status of --stdout" 0 $?

@@ -57,6 +57,20 @@ check "file-size limit: earlier listing kept" "earlier" "$(cat seed.hex)"
 check "file-size limit: nothing left behind" "err.txt|seed|seed.hex" "$(ls -A | paste -sd '|')"
 rm seed seed.hex err.txt
 
+# -o keeps every promise of a save: a failure mid-way keeps the earlier file and leaves
+# nothing behind, and a link there is not followed.
+head -c 300000 /dev/urandom > seed
+printf 'earlier' > named.hex
+ln -s seed link.hex
+before=$(ls -A | paste -sd '|')
+(ulimit -f 100; exec "$cli" -o named.hex seed) 2> /dev/null
+check "-o, file-size limit: exit status" 1 $?
+check "-o, file-size limit: earlier file kept" "earlier" "$(cat named.hex)"
+check "-o, file-size limit: nothing left behind" "$before" "$(ls -A | paste -sd '|')"
+"$cli" -o link.hex seed 2> err.txt
+check "-o onto a link" 'quarvel-cli: seed: Cannot create file "link.hex". It is a symbolic link, and files are never written through one' "$(cat err.txt)"
+rm seed named.hex link.hex err.txt
+
 # --decode leaves an existing file alone unless told --force (-f).
 printf 'A' > a
 "$cli" a
@@ -103,11 +117,11 @@ rm loop1 loop2 err.txt
 # As nobody, in a folder root owns (0755) holding files nobody may write: the file is
 # written in place, only once the output is known good, and never through a link.
 if [ "$(id -u)" -eq 0 ]; then
-  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  as_nobody=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
   nobody() { "${as_nobody[@]}" "$cli" "$@"; }
   mkdir shared victim
   printf 'private' > victim/private
-  chown -R 65534:65534 victim
+  chown -R nobody:"$(id -gn nobody)" victim
   chmod 700 victim
   cd shared
   printf ';x_0:\r\nCDATA\t0x41,\r\n' > x.hex
@@ -156,6 +170,105 @@ if [ "$(id -u)" -eq 0 ]; then
   rm -rf shared victim err.txt
 else
   echo "skipped: the cases as nobody need root"
+fi
+
+# A FAT file system through FUSE refuses chmod and chown (ENOSYS): files are saved there all
+# the same, new ones and replacements.
+if command -v fusefat > /dev/null && command -v mkfs.vfat > /dev/null; then
+  mkfs.vfat -C fat.img 2048 > /dev/null
+  mkdir fat
+  if fusefat -o rw+ fat.img fat > /dev/null 2>&1; then
+    printf 'A' > fat/x
+    "$cli" fat/x 2> err.txt
+    check "FAT: new listing: exit status" 0 $?
+    printf 'earlier' > fat/x.hex
+    "$cli" fat/x 2>> err.txt
+    check "FAT: replaced listing: exit status" 0 $?
+    check "FAT: listing" $';x_0:\r\nCDATA\t0x41\r\n.' "$(cat fat/x.hex; echo .)"
+    "$cli" --decode -f fat/x.hex 2>> err.txt
+    check "FAT: decoded, replacing: exit status" 0 $?
+    check "FAT: no message" "" "$(cat err.txt)"
+    check "FAT: nothing left behind" "x|x.hex" "$(ls -A fat | paste -sd '|')"
+    umount fat
+  else
+    echo "skipped: fusefat cannot mount a FAT image here"
+  fi
+  rm -rf fat fat.img err.txt
+else
+  echo "skipped: the FAT cases need fusefat and mkfs.vfat (scripts/install-deps.sh)"
+fi
+
+# The input is never the output, and a save keeps what it replaces. Each case starts in a
+# fresh folder holding the input x (300,000 random bytes), sets up what it needs, then runs
+# quarvel-cli as root or as nobody (in a folder root owns, where the output is gathered
+# in $TMPDIR and written in place), with standard output appended to $append_to. It checks
+# the exit status, standard error, and that x never changed.
+if [ "$(id -u)" -eq 0 ]; then
+  nobody_ids=(--reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+  new_case() {
+    cd "$work" && rm -rf case && mkdir case && cd case || exit 1
+    head -c 300000 /dev/urandom > x
+    chmod 644 x
+  }
+  run_case() { # WHO NAME STATUS ERROR ARGS...
+    local who=$1 name=$2 status=$3 error=$4
+    shift 4
+    cp x ../x.copy
+    chmod 755 .
+    local runner=()
+    [ "$who" = root ] || runner=(setpriv "${nobody_ids[@]}")
+    "${runner[@]}" "$cli" "$@" >> "${append_to:-/dev/null}" 2> ../err.txt
+    check "$who, $name: exit status" "$status" $?
+    check "$who, $name: message" "$error" "$(cat ../err.txt)"
+    check "$who, $name: input unchanged" "" "$(cmp x ../x.copy 2>&1)"
+  }
+  same="input file is output file"
+  links="Cannot create file \"x.hex\". It has other links; not replaced in place"
+
+  new_case && ln x x.hex
+  run_case root "listing is a second name of the input" 1 "quarvel-cli: x: $same" x
+  new_case && "$cli" x && mv x.hex y && rm x && ln y x && ln y x.hex
+  run_case root "decoded file is a second name of the listing" 1 "quarvel-cli: x.hex: $same" \
+    --decode -f x.hex
+  new_case
+  append_to=x run_case root "standard output appended to the input" 1 "quarvel-cli: x: $same" \
+    --stdout x
+  new_case && "$cli" x && rm x && mv x.hex x
+  append_to=x run_case root "decoded bytes appended to the listing" 1 "quarvel-cli: x: $same" \
+    --decode --stdout x
+  new_case && chmod 666 x && ln x x.hex
+  run_case nobody "listing is a hard link to the input, in place" 1 "quarvel-cli: x: $links" x
+  new_case && echo kept > x.hex && chmod 666 x.hex && ln x.hex other
+  run_case nobody "listing has another link, in place" 1 "quarvel-cli: x: $links" x
+  check "listing with another link kept" "kept" "$(cat other)"
+  new_case && echo kept > x.hex && chmod 666 x.hex
+  TMPDIR=/nonexistent run_case nobody "temporary folder missing" 1 \
+    'quarvel-cli: x: Cannot create temporary file in "/nonexistent": No such file or directory' x
+  full=$(mktemp -d)
+  if mount -t tmpfs -o size=64k tmpfs "$full" 2> /dev/null; then
+    chmod 1777 "$full"
+    head -c 1M /dev/zero > "$full/filler" 2> /dev/null
+    new_case && echo kept > x.hex && chmod 666 x.hex
+    TMPDIR=$full run_case nobody "temporary folder full" 1 \
+      "quarvel-cli: x: Cannot write temporary file in \"$full\": No space left on device" x
+    umount "$full"
+  else
+    echo "skipped: the full temporary folder needs to mount a tmpfs"
+  fi
+  rmdir "$full"
+
+  # Owner and mode: nobody's private listing stays nobody's and private when root converts
+  # again, so nobody can still read and replace it.
+  new_case && chmod 777 . && (umask 077 && setpriv "${nobody_ids[@]}" "$cli" x)
+  run_case root "listing of nobody's, replaced" 0 "" x
+  check "owner and mode kept" "nobody 600" "$(stat -c '%U %a' x.hex 2> /dev/null)"
+  new_case && chmod 777 . && (umask 077 && setpriv "${nobody_ids[@]}" "$cli" x)
+  "$cli" x
+  chmod 777 .
+  run_case nobody "listing replaced by root, then by nobody" 0 "" x
+  cd "$work" && rm -rf case x.copy err.txt
+else
+  echo "skipped: the input-is-output and owner cases need root"
 fi
 
 finish

@@ -270,6 +270,9 @@ TEST_F(DecodeTest, RefusesMalformedListings) {
         {Joined(extraLabel), 3, 1, "a tab"},
         // The name is shown as the terminal reads it, not in the listing's code page.
         {";\xE9_0:\r\n" + with128(8, ";e_128:").substr(head.size()), 9, 2, "\";\xC3\xA9_128:\""},
+        // A hostile label: shown, never obeyed by a terminal, on one line.
+        {";\x1B]0;X\a_0:\r\n" + with128(8, ";\x1B_128:").substr(head.size()), 9, 3,
+         "\";\\x1B]0;X\\x07_128:\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listing.substr(0, 200));

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -157,6 +158,108 @@ TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
     writer.join();
     ::close(fds[0]);
     EXPECT_EQ(ReadBytes(listing), ExpectedListing(std::to_string(fds[0]), bytes));
+}
+#endif
+
+ConvertOptions Part(const std::string& name, std::int64_t offset, std::int64_t length) {
+    ConvertOptions options;
+    options.name = name;
+    options.offset = offset;
+    options.length = length;
+    return options;
+}
+
+// A part of the input is listed as if it were the whole file, the counts in labels starting
+// at its first byte; a name given is the labels' name, even an empty one.
+TEST_F(ListingTest, ConvertsThePartAndNameAskedFor) {
+    const struct {
+        std::int64_t offset;
+        std::int64_t length;
+        std::string name;
+        std::string listing;
+    } cases[] = {
+        {2, 3, "part", ";part_0:\r\nCDATA\t0x43,0x44,0x45\r\n"},
+        {8, -1, "part", ";part_0:\r\nCDATA\t0x49,0x4A\r\n"},
+        {9, 99, "part", ";part_0:\r\nCDATA\t0x4A\r\n"},
+        {0, 1, "", ";_0:\r\nCDATA\t0x41\r\n"},
+        {0, 0, "part", ";part_\r\n"},
+        {10, -1, "part", ";part_\r\n"},
+        {99, 5, "part", ";part_\r\n"},
+        {0, -1, "t\xC3\xA9",
+         ";t\xE9_0:\r\nCDATA\t0x41,0x42,0x43,0x44,0x45,0x46,0x47,0x48,0x49,0x4A\r\n"},
+    };
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, "ABCDEFGHIJ");
+    for (const auto& c : cases) {
+        Convert(input, lines, {}, Part(c.name, c.offset, c.length));
+        EXPECT_EQ(ReadBytes(input + ".hex"), c.listing) << c.offset << " " << c.length;
+    }
+}
+
+// Parts that start and end at line, label and block edges, read from a file (which seeks to
+// the offset) and from a stream (which reads up to it).
+TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfFilesAndStreams) {
+    constexpr std::int64_t kBlockBytes = InputFile::kBlockSize;
+    const std::string bytes = RandomBytes(3 * kBlockBytes, 11);
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, bytes);
+    const std::pair<std::int64_t, std::int64_t> parts[] = {
+        {100, 150},
+        {kBlockBytes - 1, 2},
+        {kBlockBytes, kBlockBytes},
+        {kBlockBytes + 1, -1},
+        {1, 2 * kBlockBytes},
+        {2 * kBlockBytes + 17, 3 * kBlockBytes},
+    };
+    for (const auto& [offset, length] : parts) {
+        const std::size_t size = length < 0 ? std::string::npos : static_cast<std::size_t>(length);
+        const std::string expected =
+            ExpectedListing("part", bytes.substr(static_cast<std::size_t>(offset), size));
+        const ConvertOptions part = Part("part", offset, length);
+        Convert(input, lines, {}, part);
+        EXPECT_EQ(ReadBytes(input + ".hex"), expected) << "file " << offset << " " << length;
+#ifndef _WIN32
+        const std::string fifo = dir.File("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const auto previous = std::signal(SIGPIPE, SIG_IGN); // the reader may close early
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0)
+                    break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        TStreamedLines streamed([&](const std::string&) { return OutputFile(input + ".hex"); });
+        Convert(fifo, streamed, {}, part);
+        writer.join();
+        std::signal(SIGPIPE, previous);
+        std::filesystem::remove(fifo);
+        EXPECT_EQ(ReadBytes(input + ".hex"), expected) << "stream " << offset << " " << length;
+#endif
+    }
+}
+
+#ifndef _WIN32
+// The offset of a regular file is reached with a seek: the bytes before it are never read.
+TEST_F(ListingTest, SeeksToThePartOfARegularFile) {
+    const std::string input = dir.File("in.bin");
+    if (!test::MakeSparseFile(input, 256 << 20))
+        GTEST_SKIP() << "the temporary folder cannot hold a sparse file";
+    const auto bytesRead = [] { // by this process so far, as the kernel counts them
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        std::int64_t value = 0;
+        while (io >> key >> value && key != "rchar:") {
+        }
+        return value;
+    };
+    const std::int64_t before = bytesRead();
+    Convert(input, lines, {}, Part("end", (256 << 20) - 2, -1));
+    EXPECT_LT(bytesRead() - before, 1 << 20);
+    EXPECT_EQ(ReadBytes(input + ".hex"), ";end_0:\r\nCDATA\t0x00,0x00\r\n");
 }
 #endif
 
@@ -367,9 +470,9 @@ TEST_F(ListingTest, ReplacesAnEarlierListingOnlyWhereTheUserMayWriteIt) {
         ::chmod(dir.Path().c_str(), c.folderIsTheUsers ? 0777 : 0755);
         if (::geteuid() != 0 && !c.folderIsTheUsers)
             GTEST_SKIP() << "needs root to own the folder as someone else";
-        const uid_t owner = c.folderIsTheUsers ? 65534 : 0;
+        const test::User owner = c.folderIsTheUsers ? test::Nobody() : test::User{};
         if (::geteuid() == 0) {
-            ASSERT_EQ(::chown(dir.Path().c_str(), owner, owner), 0);
+            ASSERT_EQ(::chown(dir.Path().c_str(), owner.uid, owner.gid), 0);
         }
         EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
                         TStringList list;

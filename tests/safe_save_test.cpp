@@ -30,7 +30,10 @@ using test::WriteBytes;
 class SafeSaveTest : public ::testing::TestWithParam<bool> {
 protected:
     SafeSaveTest() { posix::namedTemporaryFilesOnly = GetParam(); }
-    ~SafeSaveTest() override { posix::namedTemporaryFilesOnly = false; }
+    ~SafeSaveTest() override {
+        posix::namedTemporaryFilesOnly = false;
+        posix::chmodRefusedWith = 0;
+    }
 
     static void Save(const std::string& path, const std::string& bytes,
                      Existing existing = Existing::kReplace) {
@@ -123,6 +126,94 @@ TEST_P(SafeSaveTest, SavesNamesUpToTheLimit) {
     EXPECT_EQ(dir.Entries(), "");
 }
 
+// A replacement keeps the replaced file's owner, group and permission bits, set-user-ID
+// too (a change of owner made after the bits would clear it).
+TEST_P(SafeSaveTest, KeepsTheReplacedFilesOwnerAndMode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files other owners";
+    const test::User nobody = test::Nobody();
+    const struct {
+        const char* what;
+        test::User owner;
+        mode_t mode;
+    } cases[] = {
+        {"nobody's, private", nobody, 0600},
+        {"nobody's, set-user-ID", nobody, 04755},
+        {"root's, for its group", {}, 0640},
+    };
+    const std::string target = dir.File("out");
+    for (const auto& c : cases) {
+        WriteBytes(target, "earlier");
+        ASSERT_EQ(::chown(target.c_str(), c.owner.uid, c.owner.gid), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        Save(target, "new bytes");
+        struct stat st;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner.uid) << c.what;
+        EXPECT_EQ(st.st_gid, c.owner.gid) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(ReadBytes(target), "new bytes") << c.what;
+    }
+    EXPECT_EQ(dir.Entries(), "out");
+}
+
+// A file system that keeps no owners or permission bits (FAT) refuses to change them: the
+// file is saved all the same, new or replacing one. Any other failure to change them fails.
+TEST_P(SafeSaveTest, SavesWhereTheFileSystemRefusesChmod) {
+    const std::string target = dir.File("out");
+    const struct {
+        int error;
+        const char* message; // null: saved
+    } cases[] = {
+        {EPERM, nullptr},
+        {ENOSYS, nullptr},
+        {EOPNOTSUPP, nullptr},
+        {EIO, "Input/output error"},
+    };
+    for (const bool replacing : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(replacing ? "replacing, " : "new, ") +
+                         std::to_string(c.error));
+            std::filesystem::remove(target);
+            if (replacing)
+                WriteBytes(target, "earlier");
+            posix::chmodRefusedWith = c.error;
+            if (c.message) {
+                EXPECT_THROW_MSG(Save(target, "new bytes"), EFCreateError,
+                                 "Cannot create file \"" + target + "\". " + c.message);
+                EXPECT_EQ(dir.Entries(), replacing ? "out" : "");
+            } else {
+                EXPECT_NO_THROW(Save(target, "new bytes"));
+                EXPECT_EQ(ReadBytes(target), "new bytes");
+                EXPECT_EQ(dir.Entries(), "out");
+            }
+            posix::chmodRefusedWith = 0;
+        }
+    }
+}
+
+// The input is never the output, whatever names lead to them: a listing name that is a
+// second link to its input, a decoded file's name that is one to its listing.
+TEST(InputIsNeverOutputTest, RefusesASecondNameOfTheInput) {
+    TempDir dir;
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, "1");
+    ASSERT_EQ(::link(input.c_str(), (input + ".hex").c_str()), 0);
+    TStringList lines;
+    TStreamedLines streamed;
+    for (TStrings* list : {static_cast<TStrings*>(&lines), static_cast<TStrings*>(&streamed)})
+        EXPECT_THROW_MSG(Convert(input, *list), EStreamError, "input file is output file");
+    EXPECT_EQ(ReadBytes(input), "1");
+
+    const std::string listing = dir.File("x.hex");
+    WriteBytes(listing, ";x_0:\r\nCDATA\t0x41\r\n");
+    ASSERT_EQ(::link(listing.c_str(), dir.File("x").c_str()), 0);
+    EXPECT_THROW_MSG(Decode(listing, [&] { return OutputFile(dir.File("x")); }), EStreamError,
+                     "input file is output file");
+    EXPECT_EQ(ReadBytes(listing), ";x_0:\r\nCDATA\t0x41\r\n");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex|x|x.hex");
+}
+
 // A signal mid-save ends the process with the signal's status and leaves only what was
 // there. The child holds its output open and kills itself with the signal.
 void SaveUntilSignal(const std::string& target, int signal) {
@@ -176,8 +267,9 @@ protected:
         // The victim's own folder and file, which a planted link points at.
         ASSERT_EQ(::mkdir(dir.File("victim").c_str(), 0700), 0);
         WriteBytes(dir.File("victim/private"), "private");
-        ASSERT_EQ(::chown(dir.File("victim").c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chown(dir.File("victim/private").c_str(), 65534, 65534), 0);
+        const test::User nobody = test::Nobody();
+        ASSERT_EQ(::chown(dir.File("victim").c_str(), nobody.uid, nobody.gid), 0);
+        ASSERT_EQ(::chown(dir.File("victim/private").c_str(), nobody.uid, nobody.gid), 0);
     }
 
     // Writes a file that nobody may write but not replace.
@@ -222,7 +314,7 @@ TEST_F(FolderRefusesTest, WritesInPlaceOnlyWhatIsKnownGood) {
              RemoveTemporaryFilesOnSignals();
              ConvertFile(dir.File("big"));
          },
-         "big.hex", "Stream write error: File too large"},
+         "big.hex", "Cannot write temporary file in \".*\": File too large"},
     };
     Writable("x", "earlier x");
     Writable("x.hex", ";x_0:\r\nCDATA\t0x41,\r\n");
@@ -236,6 +328,40 @@ TEST_F(FolderRefusesTest, WritesInPlaceOnlyWhatIsKnownGood) {
             << c.name;
         EXPECT_EQ(ReadBytes(dir.File(c.target)), before) << c.name;
     }
+}
+
+// Where the output is gathered in $TMPDIR first: a target with other names is not written
+// into, as that would change them all; a temporary folder that fails is named, not the target.
+TEST_F(FolderRefusesTest, LeavesLinkedTargetsAloneAndNamesTheTemporaryFolder) {
+    Writable("linked", "earlier linked");
+    ASSERT_EQ(::link(dir.File("linked").c_str(), dir.File("second name").c_str()), 0);
+    Writable("target", "earlier target");
+    const struct {
+        const char* what;
+        const char* target;
+        const char* tmpdir; // null: as it is
+        std::string message;
+    } cases[] = {
+        {"target with another link", "linked", nullptr,
+         "Cannot create file \"" + dir.File("linked") +
+             "\". It has other links; not replaced in place"},
+        {"temporary folder missing", "target", "/nonexistent",
+         "Cannot create temporary file in \"/nonexistent\": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = ReadBytes(dir.File(c.target));
+        EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
+                        if (c.tmpdir)
+                            ::setenv("TMPDIR", c.tmpdir, 1);
+                        OutputFile out(dir.File(c.target));
+                        out.Write("new bytes");
+                        out.Commit();
+                    }),
+                    ::testing::ExitedWithCode(1), "^" + c.message + "\n$")
+            << c.what;
+        EXPECT_EQ(ReadBytes(dir.File(c.target)), before) << c.what;
+    }
+    EXPECT_EQ(dir.Entries(), "linked|second name|target|victim");
 }
 
 TEST_F(FolderRefusesTest, NeverWritesThroughAPlantedLink) {

@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,9 +146,19 @@ void ExitWithOutcome(const std::function<void()>& job) {
     std::_Exit(0);
 }
 
+User Nobody() {
+    static const User nobody = [] {
+        const passwd* entry = ::getpwnam("nobody");
+        if (!entry)
+            throw std::runtime_error("no user nobody");
+        return User{entry->pw_uid, entry->pw_gid};
+    }();
+    return nobody;
+}
+
 void RunAsNobodyAndExit(const std::function<void()>& job) {
     if (::geteuid() == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::setgid(Nobody().gid) != 0 || ::setuid(Nobody().uid) != 0)
             std::_Exit(3);
         ::prctl(PR_SET_DUMPABLE, 1); // as a process the user started, whose /proc/self is his
     }

@@ -49,6 +49,13 @@ inline constexpr const char* kNoSparseFiles =
 // The same as the user nobody when the tests run as root, so that permissions apply.
 [[noreturn]] void RunAsNobodyAndExit(const std::function<void()>& job);
 
+// The user nobody and that user's group, looked up.
+struct User {
+    unsigned uid = 0;
+    unsigned gid = 0;
+};
+User Nobody();
+
 #endif
 
 // Number of files this process has open (on Windows: of all its handles).

@@ -55,6 +55,17 @@ TEST(StatusTexts, SayWhatHappenedToWhichFile) {
     EXPECT_EQ(QueuePosition(1, 1, "/d/rom.bin"), "");
 }
 
+// A name with escapes, a line end or bytes that are not UTF-8 is shown, never obeyed: the
+// status strip and the error box stay one plain line.
+TEST(StatusTexts, ShowNamesWithoutObeyingThem) {
+    EXPECT_EQ(SavedStatus("/d/evil\x1b]0;PWNED\x07.hex", 5),
+              "Saved /d/evil\\x1B]0;PWNED\\x07.hex (5 bytes)");
+    EXPECT_EQ(FailedStatus("/d/two\nlines", Failure(EInOutError(ENOENT))),
+              "Could not convert /d/two\\x0Alines: File not found.");
+    EXPECT_EQ(QueuePosition(1, 2, "/d/lat\xe9.bin"), "1 of 2: lat\\xE9.bin");
+    EXPECT_EQ(FailureMessage(Failure(std::runtime_error("bad \x1b[2J name"))), "bad \\x1B[2J name");
+}
+
 struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments;

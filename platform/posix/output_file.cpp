@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kSymlinkRefused = "It is a symbolic link, and files are never written "
                                         "through one";
+constexpr const char* kLinksRefused = "It has other links; not replaced in place";
 
 mode_t DefaultMode() {
     static const mode_t mask = [] {
@@ -75,10 +76,49 @@ bool UnnamedUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// A scratch file with no name in $TMPDIR or /tmp, opened for reading and writing.
-int OpenScratch() {
+// Owners and permission bits a file system may refuse to keep (FAT): EPERM, ENOSYS or
+// EOPNOTSUPP. Tests play such a file system through posix::chmodRefusedWith.
+bool KeepsNoOwnersOrModes(int error) {
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+int ChangeOwner(int fd, uid_t owner, gid_t group) {
+    if (posix::chmodRefusedWith != 0) {
+        errno = posix::chmodRefusedWith;
+        return -1;
+    }
+    return ::fchown(fd, owner, group);
+}
+
+int ChangeMode(int fd, mode_t mode) {
+    if (posix::chmodRefusedWith != 0) {
+        errno = posix::chmodRefusedWith;
+        return -1;
+    }
+    return ::fchmod(fd, mode);
+}
+
+// Gives a new file what the file it replaces had: its owner and group where the user may
+// (root; others get EPERM unless nothing changes), then its permission bits, after the
+// owner as a change of owner clears set-user-ID bits. A new name gets what the umask
+// leaves. 0, or the errno of a failure other than a refusal to keep them.
+int KeepOwnerAndMode(int fd, const struct stat* replaced) {
+    if (replaced && ChangeOwner(fd, replaced->st_uid, replaced->st_gid) != 0 &&
+        !KeepsNoOwnersOrModes(errno))
+        return errno;
+    const mode_t mode = replaced ? replaced->st_mode & 07777 : DefaultMode();
+    if (ChangeMode(fd, mode) != 0 && !KeepsNoOwnersOrModes(errno))
+        return errno;
+    return 0;
+}
+
+std::string TemporaryFolder() {
     const char* tmpdir = std::getenv("TMPDIR");
-    const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
+// A scratch file with no name in folder, opened for reading and writing.
+int OpenScratch(const std::string& folder) {
     const int fd = OpenUnnamed(folder, O_RDWR);
     if (fd >= 0 || !UnnamedUnsupported(errno))
         return fd;
@@ -89,18 +129,20 @@ int OpenScratch() {
     return named;
 }
 
-void WriteAll(int fd, const char* p, std::size_t size, off_t offset) {
+// 0, or the errno that stopped the writing.
+int WriteAll(int fd, const char* p, std::size_t size, off_t offset) {
     while (size > 0) {
         const ssize_t n = offset < 0 ? ::write(fd, p, size) : ::pwrite(fd, p, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw EWriteError(errno);
+            return errno;
         p += n;
         size -= static_cast<std::size_t>(n);
         if (offset >= 0)
             offset += n;
     }
+    return 0;
 }
 
 // Holds back SIGINT, SIGTERM and SIGHUP in this thread while it lives.
@@ -136,16 +178,20 @@ OutputFile::OutputFile(const std::string& path, Existing existing)
     if (exists && ::access(path.c_str(), W_OK) != 0)
         throw EFCreateError(path, errno);
 
-    const int error = OpenBeside(exists ? old.st_mode & 07777 : DefaultMode());
+    const int error = OpenBeside();
     const bool folderRefuses = error == EACCES || error == EPERM;
     if (folderRefuses && exists && S_ISREG(old.st_mode))
         OpenInPlace();
     else if (error != 0)
         throw EFCreateError(path, error);
+    else if (const int kept = KeepOwnerAndMode(fd_, exists ? &old : nullptr); kept != 0) {
+        Discard();
+        throw EFCreateError(path, kept);
+    }
     buffer_.reserve(kBufferSize);
 }
 
-int OutputFile::OpenBeside(unsigned mode) {
+int OutputFile::OpenBeside() {
     fd_ = OpenUnnamed(FolderOf(path_), O_WRONLY);
     mode_ = Mode::kUnnamed;
     if (fd_ < 0) {
@@ -157,11 +203,6 @@ int OutputFile::OpenBeside(unsigned mode) {
             return errno;
         mode_ = Mode::kNamed;
         NameTemporary(name);
-    }
-    if (::fchmod(fd_, mode) != 0) {
-        const int error = errno;
-        Discard();
-        throw EFCreateError(path_, error);
     }
     return 0;
 }
@@ -180,11 +221,16 @@ void OutputFile::OpenInPlace() {
         Discard();
         throw EFCreateError(path_, "It is not a regular file");
     }
-    fd_ = OpenScratch();
+    if (target.st_nlink > 1) { // writing into it would change the file every name leads to
+        Discard();
+        throw EFCreateError(path_, kLinksRefused);
+    }
+    scratchFolder_ = TemporaryFolder();
+    fd_ = OpenScratch(scratchFolder_);
     if (fd_ < 0) {
         const int error = errno;
         Discard();
-        throw EFCreateError(path_, error);
+        throw TemporaryFileError("create", scratchFolder_, error);
     }
 }
 
@@ -220,7 +266,21 @@ void OutputFile::ForgetTemporary() {
 }
 
 void OutputFile::WriteOut(std::string_view bytes) {
-    WriteAll(fd_, bytes.data(), bytes.size(), -1);
+    const int error = WriteAll(fd_, bytes.data(), bytes.size(), -1);
+    if (error != 0 && mode_ == Mode::kInPlace)
+        throw TemporaryFileError("write", scratchFolder_, error);
+    if (error != 0)
+        throw EWriteError(error);
+}
+
+std::optional<FileIdentity> OutputFile::Overwrites() const {
+    struct stat st;
+    const int status = mode_ == Mode::kStandardOutput ? ::fstat(fd_, &st)
+                       : mode_ == Mode::kInPlace      ? ::fstat(targetFd_, &st)
+                                                      : ::lstat(path_.c_str(), &st);
+    if (status != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileIdentity{.device = st.st_dev, .file = st.st_ino};
 }
 
 void OutputFile::Commit() {
@@ -303,7 +363,9 @@ void OutputFile::CommitInPlace() {
             continue;
         if (n <= 0)
             throw EWriteError(n < 0 ? errno : EIO);
-        WriteAll(targetFd_, buffer_.data(), static_cast<std::size_t>(n), done);
+        if (const int error =
+                WriteAll(targetFd_, buffer_.data(), static_cast<std::size_t>(n), done))
+            throw EWriteError(error);
         done += n;
     }
     buffer_.clear();

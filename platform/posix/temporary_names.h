@@ -19,5 +19,8 @@ namespace quarvel::posix {
 
 // Tests set this to save as on a file system that cannot make files with no name.
 extern bool namedTemporaryFilesOnly;
+// Tests set this to an errno to save as on a file system that refuses every change of
+// owner and permission bits with it (FAT through FUSE: ENOSYS; vfat: EPERM); 0 is off.
+extern int chmodRefusedWith;
 
 } // namespace quarvel::posix

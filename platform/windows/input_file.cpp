@@ -98,6 +98,11 @@ void InputFile::Open(const std::string& path) {
         throw EInOutError(error == ERROR_ACCESS_DENIED && IsFolder(wide) ? kErrIsDirectory
                                                                          : static_cast<int>(error));
     }
+    Adopt(HandleToInt(file));
+}
+
+void InputFile::Adopt(int fd) {
+    const HANDLE file = IntToHandle(fd);
     // A character device (a console, a serial port) would block a read nothing can end.
     const DWORD type = ::GetFileType(file);
     Stamp stamp;
@@ -110,7 +115,7 @@ void InputFile::Open(const std::string& path) {
         ::CloseHandle(file);
         throw EInOutError(error);
     }
-    fd_ = HandleToInt(file);
+    fd_ = fd;
     waitsForWriter_ = type == FILE_TYPE_PIPE;
     checksChange_ = type == FILE_TYPE_DISK;
     openSize_ = stamp.size;

@@ -136,6 +136,15 @@ HANDLE CreateScratch(DWORD& error) {
     return file;
 }
 
+std::optional<FileIdentity> IdentityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return FileIdentity{.device = info.dwVolumeSerialNumber,
+                        .file = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
 bool WriteAll(HANDLE file, const char* p, std::size_t left) {
     while (left > 0) {
         const DWORD chunk = left > (1u << 30) ? 1u << 30 : static_cast<DWORD>(left);
@@ -326,6 +335,22 @@ void OutputFile::ForgetTemporary() {
 void OutputFile::WriteOut(std::string_view bytes) {
     if (!WriteAll(IntToHandle(fd_), bytes.data(), bytes.size()))
         ThrowWriteError();
+}
+
+std::optional<FileIdentity> OutputFile::Overwrites() const {
+    if (mode_ == Mode::kStandardOutput)
+        return IdentityOf(IntToHandle(fd_));
+    if (mode_ == Mode::kInPlace)
+        return IdentityOf(IntToHandle(targetFd_));
+    // The name itself, not what a link there leads to; no access needed to ask.
+    const HANDLE target = ::CreateFileW(
+        WidePath(path_).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (target == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const auto identity = IdentityOf(target);
+    ::CloseHandle(target);
+    return identity;
 }
 
 void OutputFile::Commit() {

@@ -1,0 +1,16 @@
+// Names and labels as messages show them: never obeyed by the terminal or the window.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// text as it may be shown on one line: every control character (C0, DEL, C1) and every
+// byte that is not part of valid UTF-8 becomes "\x" and two uppercase hex digits, one per
+// byte, so that no escape sequence or line end reaches the terminal. Everything else,
+// backslashes included (Windows paths are full of them), is kept as it is, so showing
+// shown text again changes nothing.
+std::string ShownName(std::string_view text);
+
+} // namespace quarvel

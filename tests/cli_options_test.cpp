@@ -1,0 +1,139 @@
+// The command line's arguments, read in-process: what each asks for, and the usage errors.
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvel::cli {
+namespace {
+
+using Action = Options::Action;
+using Args = std::vector<std::string>;
+
+// Options in one line, for comparing whole results.
+std::string Described(const Options& o) {
+    static const char* const kActions[] = {"convert", "decode", "help", "version"};
+    std::string text = kActions[static_cast<int>(o.action)];
+    if (o.toStdout)
+        text += " stdout";
+    if (o.force)
+        text += " force";
+    if (o.output)
+        text += " output=" + *o.output;
+    if (o.name)
+        text += " name=" + *o.name;
+    if (o.offset != 0)
+        text += " offset=" + std::to_string(o.offset);
+    if (o.length != -1)
+        text += " length=" + std::to_string(o.length);
+    for (const auto& file : o.files)
+        text += " [" + file + "]";
+    return text;
+}
+
+std::string Parsed(const Args& args) {
+    const auto parsed = ParseOptions(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed))
+        return "usage error: " + error->message;
+    return Described(std::get<Options>(parsed));
+}
+
+TEST(ParseOptions, ReadsWhatTheArgumentsAskFor) {
+    const struct {
+        Args args;
+        const char* parsed;
+    } cases[] = {
+        {{"a.bin"}, "convert [a.bin]"},
+        {{"a", "b"}, "convert [a] [b]"},
+        {{"--stdout", "a"}, "convert stdout [a]"},
+        {{"a", "--stdout"}, "convert stdout [a]"},
+        {{"--decode", "a.hex"}, "decode [a.hex]"},
+        {{"--decode", "-f", "a.hex"}, "decode force [a.hex]"},
+        {{"--force", "--decode", "a.hex"}, "decode force [a.hex]"},
+        {{"--decode", "--stdout", "a.hex"}, "decode stdout [a.hex]"},
+        {{"--", "-f", "--stdout"}, "convert [-f] [--stdout]"},
+        {{"-"}, "convert [-]"},
+        {{"--help"}, "help"},
+        {{"--version", "a"}, "version"},
+        {{"a", "--help", "--bogus"}, "help"},
+        {{"--", "--help"}, "convert [--help]"},
+        // The output, the labels' name and the part, with their values after them or "=".
+        {{"-o", "out.hex", "a"}, "convert output=out.hex [a]"},
+        {{"--output", "-", "a"}, "convert output=- [a]"},
+        {{"--output=d/o.hex", "-"}, "convert output=d/o.hex [-]"},
+        {{"-o", "--", "a"}, "convert output=-- [a]"},
+        {{"-n", "font", "a"}, "convert name=font [a]"},
+        {{"--name=", "a"}, "convert name= [a]"},
+        {{"--name", "caf\xC3\xA9 _:1", "a"}, "convert name=caf\xC3\xA9 _:1 [a]"},
+        {{"-s", "16", "-l", "0x20", "a"}, "convert offset=16 length=32 [a]"},
+        {{"--offset=0X1f", "--length=0", "a"}, "convert offset=31 length=0 [a]"},
+        {{"-s", "9223372036854775807", "a"}, "convert offset=9223372036854775807 [a]"},
+        {{"-s", "1", "-s", "2", "a"}, "convert offset=2 [a]"},
+        {{"-n", "x", "-o", "o.hex", "-s", "1", "-l", "2", "a"},
+         "convert output=o.hex name=x offset=1 length=2 [a]"},
+        {{"--decode", "-o", "out.bin", "a.hex"}, "decode output=out.bin [a.hex]"},
+        {{"--decode", "-"}, "decode [-]"},
+        {{"--decode", "-f", "--output=out.bin", "a.hex"}, "decode force output=out.bin [a.hex]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parsed(c.args), c.parsed) << testing::PrintToString(c.args);
+}
+
+TEST(ParseOptions, RefusesArgumentsThatDoNotFit) {
+    const struct {
+        Args args;
+        const char* parsed;
+    } cases[] = {
+        {{}, "usage error: no input file"},
+        {{"--stdout"}, "usage error: no input file"},
+        {{"--bogus", "a"}, "usage error: unknown option '--bogus'"},
+        {{"--bogus", "--help"}, "usage error: unknown option '--bogus'"},
+        {{"-x"}, "usage error: unknown option '-x'"},
+        {{"-f", "a"}, "usage error: '-f' goes only with '--decode'"},
+        {{"a", "--force"}, "usage error: '--force' goes only with '--decode'"},
+        {{"-o"}, "usage error: option '-o' needs a file name"},
+        {{"a", "--name"}, "usage error: option '--name' needs a name"},
+        {{"a", "-s"}, "usage error: option '-s' needs a number of bytes"},
+        {{"-o", "o.hex", "a", "b"}, "usage error: '-o' takes one input file, not 2"},
+        {{"-o", "o.hex", "--stdout", "a"}, "usage error: '-o' and '--stdout' do not go together"},
+        {{"--decode", "-n", "x", "a.hex"}, "usage error: '-n' does not go with '--decode'"},
+        {{"--offset=1", "--decode", "a.hex"},
+         "usage error: '--offset' does not go with '--decode'"},
+        {{"--decode", "-l", "1", "a.hex"}, "usage error: '-l' does not go with '--decode'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parsed(c.args), c.parsed) << testing::PrintToString(c.args);
+}
+
+// Names that would break a label's line, or that the listing's code page lacks.
+TEST(ParseOptions, RefusesNamesALabelCannotHold) {
+    const std::string control = "it holds control characters or bytes that are not UTF-8";
+    const std::string lacking = "the listing's code page cannot hold all of its characters";
+    const struct {
+        std::string name;
+        std::string problem;
+    } cases[] = {
+        {"a\tb", control},         {"two\nlines", control},
+        {"esc\x1B", control},      {"c1\xC2\x85", control},
+        {"bad\xFF", control},      {"\xC5\x91", lacking}, // o with a double acute
+        {"\xE6\x97\xA5", lacking},                        // a CJK character
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Parsed({"-n", c.name, "a"}),
+                  "usage error: the name '" + c.name + "' cannot stand in labels: " + c.problem)
+            << c.name;
+    }
+}
+
+// Offsets and lengths are counts of bytes: decimal or 0x hexadecimal, nothing else.
+TEST(ParseOptions, RefusesByteCountsThatAreNotNumbers) {
+    for (const std::string value : {"-1", "-0x10", "+5", "", "0x", "1x", "0x1g", "1.5", " 1", "1 ",
+                                    "10k", "9223372036854775808", "0x8000000000000000", "ten"}) {
+        const std::string expected =
+            "needs a number of bytes, decimal or 0x hexadecimal, not '" + value + "'";
+        EXPECT_EQ(Parsed({"-s", value, "a"}), "usage error: option '-s' " + expected);
+        EXPECT_EQ(Parsed({"--length=" + value, "a"}), "usage error: option '--length' " + expected);
+    }
+}
+
+} // namespace
+} // namespace quarvel::cli

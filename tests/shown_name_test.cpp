@@ -1,0 +1,43 @@
+#include "engine/shown_name.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvel {
+namespace {
+
+TEST(ShownName, EscapesWhatATerminalWouldObeyAndNothingElse) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain", "rom.bin", "rom.bin"},
+        {"empty", "", ""},
+        {"spaces and quotes", "my 'rom' \"x\".bin", "my 'rom' \"x\".bin"},
+        {"backslashes kept", "C:\\data\\rom.bin", "C:\\data\\rom.bin"},
+        {"UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"escape sequences", "evil\x1B]0;PWNED\a\x1B[2J", "evil\\x1B]0;PWNED\\x07\\x1B[2J"},
+        {"line ends", "a\nquarvel-cli: b\r", "a\\x0Aquarvel-cli: b\\x0D"},
+        {"tab, NUL, DEL", std::string("t\tn\0d\x7F", 6), "t\\x09n\\x00d\\x7F"},
+        {"C1 controls",
+         "\xC2\x9B"
+         "2J \xC2\x85 \xC2\xA0",
+         "\\xC2\\x9B2J \\xC2\\x85 \xC2\xA0"},
+        {"stray bytes", "bad\xFF\xFE.bin \x80", "bad\\xFF\\xFE.bin \\x80"},
+        {"cut sequence at the end", "caf\xC3", "caf\\xC3"},
+        {"cut sequence mid-way",
+         "\xE2\x82"
+         "A",
+         "\\xE2\\x82A"},
+        {"overlong", "\xC0\xAF \xE0\x80\xAF", "\\xC0\\xAF \\xE0\\x80\\xAF"},
+        {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"shown again", "evil\\x1B", "evil\\x1B"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownName(c.text), c.shown) << c.what;
+}
+
+} // namespace
+} // namespace quarvel
