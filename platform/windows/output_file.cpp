@@ -343,8 +343,11 @@ std::optional<FileIdentity> OutputFile::Overwrites() const {
     if (mode_ == Mode::kInPlace)
         return IdentityOf(IntToHandle(targetFd_));
     // The name itself, not what a link there leads to; no access needed to ask.
+    std::wstring wide;
+    if (windows::ExtendedPath(path_, wide) != 0)
+        return std::nullopt;
     const HANDLE target = ::CreateFileW(
-        WidePath(path_).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (target == INVALID_HANDLE_VALUE)
         return std::nullopt;
