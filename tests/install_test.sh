@@ -81,7 +81,7 @@ check "completes a long option" "--decode" "$(completes quarvel-cli a.bin --de)"
 check "completes every option" "-- --decode --force --help --length --name --offset --output --stdout --version -f -l -n -o -s" \
   "$(completes quarvel-cli -)"
 check "completes files" "a.bin ab.hex" "$(completes quarvel-cli a)"
-check "completes a file after -o" "a.bin ab.hex" "$(completes quarvel-cli -o a)"
+check "completes a file after -o, not an option" "-odd.bin" "$(completes quarvel-cli -o -)"
 check "completes a file after --output=" "-odd.bin a.bin ab.hex" "$(completes quarvel-cli --output = '')"
 check "offers nothing for a name" "" "$(completes quarvel-cli -n a)"
 check "offers nothing for an offset" "" "$(completes quarvel-cli --offset '')"
