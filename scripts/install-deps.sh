@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages Quarvel builds, tests, fuzzes (clang and its libFuzzer)
 # and benchmarks with (the line before the last: the benchmarks' and the screenshot's
 # tools, and before it the Windows cross-build and Wine; the last: a FAT file system through
-# FUSE for the save tests); a no-op when all are there.
+# FUSE for the save tests); the line after dpkg-dev: the icons' renderer and what the
+# install test checks the package, man pages and metadata with. A no-op when all are there.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
   desktop-file-utils file dpkg-dev
+  librsvg2-bin icoutils lintian appstream man-db bsdextrautils
   g++-mingw-w64-x86-64-posix googletest wine64
   xxd time bc strace valgrind xclip x11-apps netpbm
   fusefat dosfstools
