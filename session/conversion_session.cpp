@@ -137,6 +137,10 @@ ConversionSession::~ConversionSession() {
 void ConversionSession::Cancel() {
     std::lock_guard lock(mutex_);
     cancel_ = true;
+    if (!saved_) { // text of a listing that will not be saved is not worth showing
+        chunks_.clear();
+        queuedBytes_ = 0;
+    }
     roomFreed_.notify_all();
 }
 

@@ -162,6 +162,22 @@ TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
     EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
 }
 
+// Text queued for a listing that will not be saved is dropped, not shown: a cancel is
+// quick however much waits.
+TEST_F(SessionTest, CancelDropsTheQueuedText) {
+    const std::string path = MakeBigInput();
+    ConversionSession::Options options;
+    options.maxQueuedBytes = kMiB;
+    ConversionSession session(path, frontEnd_.Wake(), options);
+    ASSERT_TRUE(Eventually([&] { return session.WaitsForRoom(); }));
+
+    session.Cancel();
+
+    EXPECT_EQ(session.QueuedBytes(), 0u);
+    EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kCancelled);
+    EXPECT_EQ(frontEnd_.shown, "");
+}
+
 TEST_F(SessionTest, ProgressMovesWithTheInputsSize) {
     const std::string path = MakeBigInput();
     std::vector<std::int64_t> told;
