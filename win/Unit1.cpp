@@ -221,13 +221,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
-    case WM_CLOSE: // cancels the conversion and the files queued after it; the program
-                   // ends once the worker has stopped
-        queue_.clear();
-        CancelConversion();
-        DestroyWindow(hwnd_);
-        return 0;
-    case WM_DESTROY:
+    case WM_DESTROY: // closed: the program ends, and the form cancels its conversion as it goes
         PostQuitMessage(0);
         return 0;
     default:

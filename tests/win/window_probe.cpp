@@ -12,7 +12,6 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,21 +98,29 @@ int Box(const std::wstring& title) {
 }
 
 // The shell's drop: a DROPFILES block with the names, each ended by a NUL, then one more.
+// A memory handle means nothing in another process, so the block is written into the
+// window's process, where its address serves as the handle of fixed memory.
 int Drop(HWND form, const std::vector<std::wstring>& files) {
-    std::size_t characters = 1;
-    for (const std::wstring& file : files)
-        characters += file.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + characters * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    std::vector<char> block(sizeof(DROPFILES));
+    auto* drop = reinterpret_cast<DROPFILES*>(block.data());
     drop->pFiles = sizeof(DROPFILES);
     drop->fWide = TRUE;
-    auto* names = reinterpret_cast<wchar_t*>(drop + 1);
     for (const std::wstring& file : files) {
-        std::memcpy(names, file.c_str(), (file.size() + 1) * sizeof(wchar_t));
-        names += file.size() + 1;
+        const auto* name = reinterpret_cast<const char*>(file.c_str());
+        block.insert(block.end(), name, name + (file.size() + 1) * sizeof(wchar_t));
     }
-    GlobalUnlock(memory);
-    if (!PostMessageW(form, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0))
+    block.resize(block.size() + sizeof(wchar_t));
+    DWORD processId = 0;
+    GetWindowThreadProcessId(form, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    void* remote = process ? VirtualAllocEx(process, nullptr, block.size(),
+                                            MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                           : nullptr;
+    const bool written =
+        remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    if (process)
+        CloseHandle(process);
+    if (!written || !PostMessageW(form, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0))
         return Fail("the drop was not delivered");
     return 0;
 }

@@ -112,6 +112,26 @@ END
   close_window
 }
 
+# Wine's screen at 120 dpi (the registry's LogPixels, read as a program starts): the
+# window scales its places, the monitor's DPI being the system's here.
+set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f; }
+
+scenario_layout_at_120_dpi() {
+  set_dpi 120 >/dev/null 2>&1
+  start_window
+  probe controls >"$work/controls"
+  set_dpi 96 >/dev/null 2>&1
+  diff - "$work/controls" <<'END'
+client 751x844
+Button 10,10 184x31 visible enabled "Select file..."
+Static 204,10 538x31 visible enabled ""
+Scintilla 10,49 731x785 visible enabled
+Button 204,10 94x31 hidden enabled "Cancel"
+msctls_progress32 308,10 434x31 hidden enabled ""
+END
+  close_window
+}
+
 # The dialog opens on the file remembered from the last run (the previous scenario's), and
 # a typed path converts.
 scenario_button_opens_the_dialog_and_a_typed_path_converts() {
@@ -182,11 +202,18 @@ scenario_esc_cancels_a_60_mb_conversion() {
   close_window
 }
 
-scenario_a_dropped_file_converts() {
-  make_input dropped.bin 70000 1603
+# A drop with a folder in it is refused whole; files convert in turn, as from the dialog.
+scenario_dropped_files_convert() {
+  make_input dropped1.bin 70000 1603
+  make_input dropped2.bin 1000 1604
+  mkdir "$work/folder"
   start_window
-  probe drop "$(win_path "$work/dropped.bin")"
-  check_converted dropped.bin
+  probe drop "$(win_path "$work/folder")" "$(win_path "$work/dropped1.bin")"
+  probe drop "$(win_path "$work/dropped1.bin")" "$(win_path "$work/dropped2.bin")"
+  check_converted dropped2.bin
+  expected_listing dropped1.bin
+  cmp "$work/dropped1.bin.hex" "$work/expected/dropped1.bin.hex"
+  box_gone Quarvel || { echo "FAIL: the folder was taken"; return 1; }
   close_window
 }
 
@@ -202,6 +229,7 @@ scenario_closing_during_a_conversion_ends_the_program() {
 openbox --sm-disable --config-file /dev/null >/dev/null 2>&1 &
 openbox_pid=$!
 wait_until "openbox manages the display" eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
+set_dpi 96 >/dev/null 2>&1 # as a scenario that failed at another DPI may have left it
 
 # In this order: the dialog's scenario finds the file the first one converted.
 scenarios=("$@")
@@ -209,10 +237,11 @@ scenarios=("$@")
   converts_the_file_named_on_the_command_line
   button_opens_the_dialog_and_a_typed_path_converts
   layout_at_96_dpi
+  layout_at_120_dpi
   a_missing_file_shows_the_error_box
   keys
   esc_cancels_a_60_mb_conversion
-  a_dropped_file_converts
+  dropped_files_convert
   closing_during_a_conversion_ends_the_program
 )
 passed=0 failed=0
