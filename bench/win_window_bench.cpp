@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -31,6 +32,7 @@ double Seconds(Clock::duration duration) {
 struct Turns {
     double seconds = 0;
     double longestTurn = 0;
+    UINT longestMessage = 0; // what the window was handling then
 };
 
 // Runs the message loop as Quarvel.exe does until the conversion has ended. When cancelAt
@@ -51,7 +53,11 @@ Turns RunConversion(TForm1& form, Clock::duration cancelAt = Clock::duration::ma
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        turns.longestTurn = std::max(turns.longestTurn, Seconds(Clock::now() - turnStart));
+        const double turn = Seconds(Clock::now() - turnStart);
+        if (turn > turns.longestTurn) {
+            turns.longestTurn = turn;
+            turns.longestMessage = message.message;
+        }
     }
     turns.seconds = Seconds(Clock::now() - start);
     return turns;
@@ -64,7 +70,7 @@ std::wstring RandomFile(long long bytes, unsigned seed) {
         std::wstring(folder) + L"quarvel-bench-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
     std::mt19937 random(seed);
     std::vector<char> block(1 << 20);
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
     for (long long left = bytes; left > 0; left -= static_cast<long long>(block.size())) {
         std::generate(block.begin(), block.end(), [&] { return static_cast<char>(random()); });
         out.write(block.data(),
@@ -93,16 +99,19 @@ int main(int argc, char** argv) {
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    std::printf(
-        "  shown+saved %.2f s, gap %.0f ms, peak %.0f MiB working set, %.0f MiB committed\n",
-        load.seconds, load.longestTurn * 1000, memory.PeakWorkingSetSize / 1048576.0,
-        memory.PeakPagefileUsage / 1048576.0);
+    std::printf("  shown+saved %.2f s, gap %.0f ms (message 0x%04x), peak %.0f MiB working "
+                "set, %.0f MiB committed\n",
+                load.seconds, load.longestTurn * 1000, load.longestMessage,
+                memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
 
+    DeleteFileW((input + L".hex").c_str());
     form.Convert(input);
     const Turns cancel = RunConversion(form, std::chrono::duration_cast<Clock::duration>(
                                                  std::chrono::duration<double>(load.seconds / 3)));
-    std::printf("  cancel %.0f ms (gap %.0f ms)\n", cancel.seconds * 1000,
-                cancel.longestTurn * 1000);
+    const bool saved = GetFileAttributesW((input + L".hex").c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::printf("  cancel %.0f ms (gap %.0f ms, message 0x%04x)%s\n", cancel.seconds * 1000,
+                cancel.longestTurn * 1000, cancel.longestMessage,
+                saved ? ", too late: the listing was saved by then" : "");
 
     DeleteFileW(input.c_str());
     DeleteFileW((input + L".hex").c_str());

@@ -4,7 +4,7 @@
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 shift
-export WINEPREFIX=$dir/wine-prefix WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$dir/wine-prefix} WINEDEBUG=-all
 [ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10 100)

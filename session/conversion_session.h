@@ -70,7 +70,8 @@ public:
     ConversionSession& operator=(const ConversionSession&) = delete;
 
     // Any thread. The conversion stops at its next read, saves nothing, and leaves any
-    // earlier listing as it was. Once the listing is saved, a cancel changes nothing.
+    // earlier listing as it was; text not delivered yet is not delivered. Once the listing
+    // is saved, a cancel changes nothing.
     void Cancel();
 
     // The front end's thread: hands waiting text to sink, a chunk at a time, until none is

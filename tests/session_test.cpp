@@ -154,6 +154,22 @@ TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
     EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
 }
 
+// A cancel takes effect at once: the text still waiting is not shown first.
+TEST_F(SessionTest, CancelDropsTheTextNotShownYet) {
+    const std::string path = MakeBigInput();
+    ConversionSession::Options options;
+    options.maxQueuedBytes = kMiB;
+    ConversionSession session(path, frontEnd_.Wake(), options);
+    ASSERT_TRUE(Eventually([&] { return session.WaitsForRoom(); }));
+
+    session.Cancel();
+
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+    EXPECT_EQ(outcome.kind, Kind::kCancelled);
+    EXPECT_EQ(frontEnd_.shown.size(), 0u);
+    EXPECT_EQ(test::ReadBytes(path + ".hex"), kEarlier);
+}
+
 TEST_F(SessionTest, ProgressMovesWithTheInputsSize) {
     const std::string path = MakeBigInput();
     std::vector<std::int64_t> told;

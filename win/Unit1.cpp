@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "engine/listing_format.h"
 #include "platform/errors.h"
 #include "platform/windows/wide.h"
 #include "session/window_texts.h"
@@ -314,6 +315,7 @@ void TForm1::StartNextFile() {
         OpenDialog1.Remember(quarvel::ToWide(path));
     ShowStatus({});
     MemoOut.NewDocument();
+    reserved_ = false;
     // The worker wakes this window with one posted message; the session is destroyed
     // (its worker joined) before the window, so the message finds it.
     const HWND hwnd = hwnd_;
@@ -330,6 +332,11 @@ void TForm1::DeliverText() {
     KillTimer(hwnd_, kDeliverTimer);
     if (!session_)
         return;
+    if (const std::int64_t total = session_->Progress().totalBytes; !reserved_ && total > 0) {
+        MemoOut.Reserve(quarvel::ListingSizeEstimate(static_cast<std::uint64_t>(total),
+                                                     quarvel::ListingName(session_->Path())));
+        reserved_ = true;
+    }
     const bool more = session_->Deliver(
         [this](std::string_view text) { MemoOut.AppendBytes(text); }, kDeliverBudget);
     if (more) {

@@ -82,4 +82,5 @@ private:
     std::deque<std::string> queue_; // files still to convert after the running one
     int queueLength_ = 0;           // files in this run of conversions
     bool rememberQueued_ = false;   // the queue came from outside the dialog
+    bool reserved_ = false;         // MemoOut has room for the running file's listing
 };

@@ -58,6 +58,11 @@ void TMemo::SetUndoCollection(bool collect) {
     Send(SCI_SETUNDOCOLLECTION, collect);
 }
 
+void TMemo::Reserve(std::uint64_t bytes) {
+    Send(SCI_ALLOCATE, static_cast<WPARAM>(bytes));
+    Send(SCI_SETSTATUS, SC_STATUS_OK); // a failure here is no failure of the text
+}
+
 void TMemo::AppendBytes(std::string_view bytes) {
     Send(SCI_SETREADONLY, 0); // a read-only document refuses every insert
     Send(SCI_APPENDTEXT, bytes.size(), reinterpret_cast<LPARAM>(bytes.data()));

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string_view>
 
 // An editable, unwrapped text area with a vertical scroll bar only. Its text is held as
@@ -22,6 +23,10 @@ public:
     void SetReadOnly(bool readOnly);
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
+    // Makes room for a text of about bytes, so that a long listing does not move the
+    // text it has so far as it grows (the moves would stall the window and, while they last,
+    // hold the text twice). Only a hint: without the room, the text grows as it comes.
+    void Reserve(std::uint64_t bytes);
     // Appends even while read-only. Raises std::bad_alloc when the text area cannot make
     // room (it then holds a part of bytes).
     void AppendBytes(std::string_view bytes);

@@ -3,7 +3,7 @@
 //   controls       the client area's size, then each control: class, place, state, text
 //   text           the text area's text, as UTF-8 bytes
 //   focus          the class and text of the control with the focus
-//   box TITLE      the controls with text in the dialog or message box titled TITLE
+//   box TITLE      the title and the controls with text of the dialog titled TITLE
 //   drop FILE...   drops the files on the window, as the shell does
 // Exits with 1, saying why, when there is no such window.
 #include "platform/windows/wide.h"
@@ -93,6 +93,7 @@ int Box(const std::wstring& title) {
     HWND box = FindWindowW(L"#32770", title.c_str());
     if (!box)
         return Fail("no dialog titled " + quarvel::FromWide(title));
+    Write("title \"" + TextOf(box) + "\"\n"); // found regardless of case
     EnumChildWindows(box, WriteControl, 0);
     return 0;
 }

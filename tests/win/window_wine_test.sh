@@ -140,7 +140,7 @@ scenario_button_opens_the_dialog_and_a_typed_path_converts() {
   wait_until "the button has the focus" focus_is 'Button "Select file..."'
   keys space
   wait_until "the open dialog shows" box_shows Open
-  wait_until "the dialog offers the last file" eval 'probe box Open | grep -qF cmd.bin'
+  wait_until "the dialog offers the last file" eval 'probe box Open | grep -qF "$(win_path "$work/cmd.bin")"'
   keys_to Open End shift+Home
   xdotool type --delay 5 "$(win_path "$work/typed.bin")"
   keys_to Open Return
@@ -153,6 +153,7 @@ scenario_a_missing_file_shows_the_error_box() {
   wait_until "the error box shows" box_shows Quarvel
   probe box Quarvel >"$work/box"
   diff - "$work/box" <<'END'
+title "Quarvel"
 Button "OK"
 Static "File not found."
 END
