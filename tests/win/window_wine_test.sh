@@ -43,6 +43,11 @@ keys_to() { xdotool windowactivate --sync "$(box_shows "$1")" key --clearmodifie
 controls_show() { probe controls | grep -qF -- "$1"; }
 status_is() { probe controls | grep -qxF -- "Static 163,8 430x25 visible enabled \"$1\""; }
 focus_is() { [ "$(probe focus)" = "$1" ]; }
+# The open dialog shows the file's folder, with the file's name to confirm.
+dialog_offers() {
+  probe box Open >"$work/dialog"
+  grep -qxF "Edit \"$1\"" "$work/dialog" && grep -qF "\"$(basename "$work")\"" "$work/dialog"
+}
 program_ended() {
   local state
   state=$(ps -o stat= -p "$window_pid") || return 0
@@ -140,7 +145,8 @@ scenario_button_opens_the_dialog_and_a_typed_path_converts() {
   wait_until "the button has the focus" focus_is 'Button "Select file..."'
   keys space
   wait_until "the open dialog shows" box_shows Open
-  wait_until "the dialog offers the last file" eval 'probe box Open | grep -qF "$(win_path "$work/cmd.bin")"'
+  wait_until "the dialog offers the last file in its folder" dialog_offers cmd.bin ||
+    { cat "$work/dialog"; return 1; }
   keys_to Open End shift+Home
   xdotool type --delay 5 "$(win_path "$work/typed.bin")"
   keys_to Open Return
