@@ -19,9 +19,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls COMMAND until it succeeds, for up to 60 s.
+# Polls COMMAND until it succeeds, for up to wait_limit seconds.
+wait_limit=60
 wait_until() {
-  local what=$1 deadline=$((SECONDS + 60))
+  local what=$1 deadline=$((SECONDS + wait_limit))
   shift
   until "$@" >/dev/null 2>&1; do
     if [ "$SECONDS" -ge "$deadline" ]; then
@@ -57,7 +58,8 @@ program_ended() {
 start_window() {
   "$wine" "$quarvel" "$@" &
   window_pid=$!
-  wait_until "the window shows" form_id
+  # The first window in a new Wine prefix takes a minute or more: Wine sets up its desktop.
+  wait_limit=240 wait_until "the window shows" form_id
   wait_until "the window answers the probe" probe controls
 }
 
@@ -198,6 +200,21 @@ scenario_keys() {
   close_window
 }
 
+# Ctrl+A and Ctrl+C in the text area put the whole listing on the clipboard, which Wine
+# offers to X programs such as xclip.
+clipboard_holds() { xclip -selection clipboard -o | tr -d '\r' | cmp -s - "$1"; }
+
+scenario_select_all_and_copy() {
+  make_input copied.bin 3000 1605
+  start_window "$(win_path "$work/copied.bin")"
+  check_converted copied.bin
+  keys Tab
+  wait_until "Tab leaves the focus on the text area" focus_is Scintilla
+  keys ctrl+a ctrl+c
+  wait_until "the clipboard holds the listing" clipboard_holds "$work/shown"
+  close_window
+}
+
 scenario_esc_cancels_a_60_mb_conversion() {
   truncate -s 60M "$work/big.bin"
   start_window "$(win_path "$work/big.bin")"
@@ -247,6 +264,7 @@ scenarios=("$@")
   layout_at_120_dpi
   a_missing_file_shows_the_error_box
   keys
+  select_all_and_copy
   esc_cancels_a_60_mb_conversion
   dropped_files_convert
   closing_during_a_conversion_ends_the_program
