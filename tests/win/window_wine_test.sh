@@ -105,6 +105,18 @@ scenario_converts_the_file_named_on_the_command_line() {
   close_window
 }
 
+# Help, the version and a wrong option are answered on the console, with no window.
+scenario_options_answer_on_the_console() {
+  local status=0
+  [ "$("$wine" "$quarvel" --version)" = "quarvel 1.0.0.0" ]
+  "$wine" "$quarvel" --bogus 2>"$work/stderr" || status=$?
+  [ "$status" -eq 2 ] || { echo "FAIL: --bogus ended with $status"; return 1; }
+  diff - "$work/stderr" <<'END'
+quarvel: Unknown option 'bogus'.
+Usage: quarvel [--help] [--version] [FILE...]
+END
+}
+
 scenario_layout_at_96_dpi() {
   start_window
   probe controls >"$work/controls"
@@ -260,6 +272,7 @@ scenarios=("$@")
 [ ${#scenarios[@]} -gt 0 ] || scenarios=(
   converts_the_file_named_on_the_command_line
   button_opens_the_dialog_and_a_typed_path_converts
+  options_answer_on_the_console
   layout_at_96_dpi
   layout_at_120_dpi
   a_missing_file_shows_the_error_box
