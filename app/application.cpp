@@ -12,11 +12,7 @@ static void InitResources() {
 }
 
 QString ApplicationTitle(const QString& executablePath) {
-    QString name = executablePath.mid(executablePath.lastIndexOf('/') + 1);
-    const qsizetype period = name.indexOf('.');
-    if (period >= 0)
-        name.truncate(period);
-    return name.left(1) + name.mid(1).toLower();
+    return QString::fromStdString(quarvel::ApplicationTitle(executablePath.toStdString()));
 }
 
 void RunHandler(const std::function<void()>& handler) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, quarvel-cli.exe and the engine tests for Windows with mingw-w64
-# and runs the tests and the command-line scripts under Wine: scripts/windows-test.sh [DIR]
+# Cross-builds the engine, quarvel-cli.exe, the window Quarvel.exe and the tests for Windows
+# with mingw-w64 and runs them under Wine (the window on a virtual X display):
+# scripts/windows-test.sh [DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh # Wine, the cross-compiler, Scintilla's source
 dir=${1:-build-windows}
 start=$SECONDS
 
@@ -22,7 +24,7 @@ native_cli=$PWD/build/cli/quarvel-cli
 [ -x "$native_cli" ] || native_cli=""
 scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DQUARVEL_BUILD_APP=OFF -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_OTHER_CLI="$native_cli"
+  -DQUARVEL_BUILD_APP=ON -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_OTHER_CLI="$native_cli"
 build_done=$SECONDS
 
 ctest --test-dir "$dir" --output-on-failure -j2

@@ -218,7 +218,13 @@ bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds bu
         std::string chunk;
         {
             std::lock_guard lock(mutex_);
-            if (chunks_.empty()) {
+            // Text a cancel is about to throw away is held back, so that the cancel shows at
+            // once; it goes out only if the listing was saved after all.
+            if (cancel_ && !saved_ && outcome_) {
+                chunks_.clear();
+                queuedBytes_ = 0;
+            }
+            if (chunks_.empty() || (cancel_ && !saved_)) {
                 wakePending_ = false; // the next text or the outcome wakes the front end again
                 return false;
             }

@@ -5,8 +5,62 @@
 #include "platform/path.h"
 
 #include <new>
+#include <string_view>
 
 namespace quarvel {
+namespace {
+
+// Small letters are these capitals' code points plus a fixed step, or the next code point
+// where capitals and small letters alternate.
+char32_t ToLower(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+        (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    if ((c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177))
+        return c | 1; // capital even, small odd
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return c + (c & 1); // capital odd, small even
+    if (c == 0x178)
+        return 0xFF;
+    return c;
+}
+
+bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Every letter above is one byte or two in UTF-8, and stays so in lowercase; anything else,
+// valid UTF-8 or not, is copied as it is.
+std::string ToLowerUtf8(std::string_view text) {
+    std::string lower;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            lower += static_cast<char>(ToLower(lead));
+        } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size() &&
+                   IsContinuation(text[i + 1])) {
+            const char32_t c = ToLower(((lead & 0x1Fu) << 6) | (text[++i] & 0x3Fu));
+            lower += static_cast<char>(0xC0 | (c >> 6));
+            lower += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            lower += text[i];
+        }
+    }
+    return lower;
+}
+
+} // namespace
+
+std::string ApplicationTitle(const std::string& executablePath) {
+    std::string_view name = std::string_view(executablePath).substr(FileNameStart(executablePath));
+    name = name.substr(0, name.find('.'));
+    std::size_t first = name.empty() ? 0 : 1; // the first character, however many bytes
+    while (first < name.size() && IsContinuation(name[first]))
+        ++first;
+    return std::string(name.substr(0, first)) + ToLowerUtf8(name.substr(first));
+}
 
 std::string ErrorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')

@@ -9,6 +9,11 @@
 
 namespace quarvel {
 
+// The title of a program whose executable is at path (UTF-8): its file name cut at the
+// first period, every character after the first in lowercase ("TOOL.V2.EXE" gives "Tool").
+// Lowercase here covers the Latin, Greek and Cyrillic capitals; other characters stay.
+std::string ApplicationTitle(const std::string& executablePath);
+
 // An error message as the error box shows it: with a period added when the message is
 // not empty and its last character's code is above the period's.
 std::string ErrorBoxText(const std::string& message);

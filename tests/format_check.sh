@@ -11,7 +11,7 @@ if [ "$major" != "$pinned" ]; then
   echo "skipped: clang-format ${major:-(none)} is installed, the layout is checked with $pinned"
   exit 77
 fi
-mapfile -t sources < <(find common platform engine cli app tests bench fuzz \
+mapfile -t sources < <(find common platform engine cli session app win tests bench fuzz \
   -name '*.cpp' -o -name '*.h' 2>/dev/null | sort)
 clang-format --dry-run --Werror "${sources[@]}"
 echo "${#sources[@]} files laid out"

@@ -32,11 +32,11 @@ check "scalable icon" "SVG Scalable Vector Graphics image" \
 check "no other icon sizes" "128x128 16x16 24x24 256x256 32x32 48x48 64x64 scalable" \
   "$(ls share/icons/hicolor | paste -sd ' ')"
 check "Windows icon sizes" "16 32 48 256" \
-  "$(icotool -l "$sources/app/quarvel.ico" | sed -n 's/.*--width=\([0-9]*\) .*/\1/p' | paste -sd ' ')"
+  "$(icotool -l "$sources/win/quarvel.ico" | sed -n 's/.*--width=\([0-9]*\) .*/\1/p' | paste -sd ' ')"
 mkdir "$work/icons"
 "$sources/scripts/make-icons.sh" "$work/icons"
 check "app/quarvel.png is made from the SVG" 0 "$(cmp -s "$work/icons/quarvel.png" "$sources/app/quarvel.png"; echo $?)"
-check "app/quarvel.ico is made from the SVG" 0 "$(cmp -s "$work/icons/quarvel.ico" "$sources/app/quarvel.ico"; echo $?)"
+check "win/quarvel.ico is made from the SVG" 0 "$(cmp -s "$work/icons/quarvel.ico" "$sources/win/quarvel.ico"; echo $?)"
 
 # Man pages: they render without a warning, and list every option --help lists.
 shown() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E ascii -l "$1" 2> "$work/man-warnings.txt" | col -b; }

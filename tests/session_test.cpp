@@ -176,6 +176,7 @@ TEST_F(SessionTest, CancelDropsTheQueuedText) {
     EXPECT_EQ(session.QueuedBytes(), 0u);
     EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kCancelled);
     EXPECT_EQ(frontEnd_.shown, "");
+    EXPECT_EQ(test::ReadBytes(path + ".hex"), kEarlier);
 }
 
 TEST_F(SessionTest, ProgressMovesWithTheInputsSize) {

@@ -12,6 +12,31 @@
 namespace quarvel {
 namespace {
 
+struct TitleCase {
+    const char* executable;
+    const char* title;
+};
+
+TEST(ApplicationTitle, IsTheFileNameToItsFirstPeriodWithTheRestLowered) {
+    const TitleCase cases[] = {
+        {"/usr/bin/quarvel", "quarvel"},
+        {"/opt/TOOL.V2.EXE", "Tool"},
+        {"/bin/QUARVEL", "Quarvel"},
+        {"qUARVEL", "quarvel"},
+        {"/a.b/Name.c", "Name"},
+        {"/x/.hidden", ""},
+        {"", ""},
+        {"/bin/\u00c9COLE\u00c0\u00de.exe", "\u00c9cole\u00e0\u00fe"}, // first kept in full
+        {"/bin/X\u00d7\u00dfY", "X\u00d7\u00dfy"}, // times sign and sharp s stay
+        {"/bin/A\u0100\u0101\u0139\u0178\u017d\u0130", "A\u0101\u0101\u013a\u00ff\u017e\u0130"},
+        {"/bin/\u0394\u0395\u039b\u03a4\u0391", "\u0394\u03b5\u03bb\u03c4\u03b1"},
+        {"/bin/\u041c\u0418\u0420\u0401\u0416", "\u041c\u0438\u0440\u0451\u0436"},
+        {"/bin/Q\u4e2dAB\xff", "Q\u4e2dab\xff"}, // three-byte and stray bytes as they are
+    };
+    for (const TitleCase& c : cases)
+        EXPECT_EQ(ApplicationTitle(c.executable), c.title) << c.executable;
+}
+
 struct BoxTextCase {
     const char* message;
     const char* text;

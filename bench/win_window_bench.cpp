@@ -1,0 +1,119 @@
+// Converts a random file through the Win32 window, as Quarvel.exe runs it, and prints:
+//   shown+saved  time from the start until the listing is shown and saved
+//   gap          the longest time one turn of the message loop took meanwhile
+//   peak         the process's peak memory (working set, committed)
+//   cancel       time from Esc, a third of the way through a second conversion of the
+//                same file, until the window is idle again
+//     win_window_bench MB [SEED]   (SEED: 16 when not given)
+// Under Wine, on a display: scripts/with-xvfb.sh bench/win_window_bench.sh BUILD-DIR
+#include "Unit1.h"
+
+#include <psapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+struct Turns {
+    double seconds = 0;
+    double longestTurn = 0;
+    UINT longestMessage = 0; // what the window was handling then
+};
+
+// Runs the message loop as Quarvel.exe does until the conversion has ended. When cancelAt
+// is given, Esc is pressed once that much time has passed; seconds then counts from it.
+Turns RunConversion(TForm1& form, Clock::duration cancelAt = Clock::duration::max()) {
+    Turns turns;
+    Clock::time_point start = Clock::now();
+    bool cancelled = false;
+    MSG message;
+    while (form.Converting() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        const Clock::time_point turnStart = Clock::now();
+        if (!cancelled && turnStart - start >= cancelAt) {
+            PostMessageW(form.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+            cancelled = true;
+            start = turnStart;
+        }
+        if (!form.PreTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        const double turn = Seconds(Clock::now() - turnStart);
+        if (turn > turns.longestTurn) {
+            turns.longestTurn = turn;
+            turns.longestMessage = message.message;
+        }
+    }
+    turns.seconds = Seconds(Clock::now() - start);
+    return turns;
+}
+
+std::wstring RandomFile(long long bytes, unsigned seed) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path =
+        std::wstring(folder) + L"quarvel-bench-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    std::mt19937 random(seed);
+    std::vector<char> block(1 << 20);
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    for (long long left = bytes; left > 0; left -= static_cast<long long>(block.size())) {
+        std::generate(block.begin(), block.end(), [&] { return static_cast<char>(random()); });
+        out.write(block.data(),
+                  static_cast<std::streamsize>(std::min<long long>(left, block.size())));
+    }
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return std::fputs("usage: win_window_bench MB [SEED]\n", stderr), 2;
+    const long long megabytes = std::atoll(argv[1]);
+    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 16;
+    const std::wstring input = RandomFile(megabytes << 20, seed);
+    std::printf("%lld MB, seed %u\n", megabytes, seed);
+
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    TForm1::RegisterClasses(instance);
+    TForm1 form(instance);
+    ShowWindow(form.Handle(), SW_SHOW);
+
+    form.Convert(input);
+    const Turns load = RunConversion(form);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    std::printf("  shown+saved %.2f s, gap %.0f ms (message 0x%04x), peak %.0f MiB working "
+                "set, %.0f MiB committed\n",
+                load.seconds, load.longestTurn * 1000, load.longestMessage,
+                memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
+
+    DeleteFileW((input + L".hex").c_str());
+    form.Convert(input);
+    const Turns cancel = RunConversion(form, std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(load.seconds / 3)));
+    const bool saved = GetFileAttributesW((input + L".hex").c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::printf("  cancel %.0f ms (gap %.0f ms, message 0x%04x)%s\n", cancel.seconds * 1000,
+                cancel.longestTurn * 1000, cancel.longestMessage,
+                saved ? ", too late: the listing was saved by then" : "");
+
+    DeleteFileW(input.c_str());
+    DeleteFileW((input + L".hex").c_str());
+    return 0;
+}

@@ -1,0 +1,157 @@
+// window_probe: reads and pokes Quarvel's window from another process, for the tests under
+// Wine. window_probe COMMAND [ARGS...]:
+//   controls       the client area's size, then each control: class, place, state, text
+//   text           the text area's text, as UTF-8 bytes
+//   focus          the class and text of the control with the focus
+//   box TITLE      the title and the controls with text of the dialog titled TITLE
+//   drop FILE...   drops the files on the window, as the shell does
+// Exits with 1, saying why, when there is no such window.
+#include "platform/windows/wide.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void Write(const std::string& text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+}
+
+int Fail(const std::string& why) {
+    DWORD written = 0;
+    const std::string line = "window_probe: " + why + "\n";
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
+              &written, nullptr);
+    return 1;
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[256];
+    return quarvel::FromWide({name, static_cast<std::size_t>(GetClassNameW(window, name, 256))});
+}
+
+// WM_GETTEXT reaches into the other process; GetWindowText would not ask the control.
+std::string TextOf(HWND window) {
+    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    return quarvel::FromWide(text);
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+int Controls(HWND form) {
+    RECT client;
+    GetClientRect(form, &client);
+    Write("client " + std::to_string(client.right) + "x" + std::to_string(client.bottom) + "\n");
+    for (HWND child : Children(form)) {
+        RECT place;
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&place), 2);
+        const std::string className = ClassOf(child);
+        Write(className + " " + std::to_string(place.left) + "," + std::to_string(place.top) + " " +
+              std::to_string(place.right - place.left) + "x" +
+              std::to_string(place.bottom - place.top) +
+              (IsWindowVisible(child) ? " visible" : " hidden") +
+              (IsWindowEnabled(child) ? " enabled" : " disabled") +
+              (className == "Scintilla" ? "" : " \"" + TextOf(child) + "\"") + "\n");
+    }
+    return 0;
+}
+
+int Focus(HWND form) {
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &thread) || !thread.hwndFocus)
+        return Fail("no focus");
+    const std::string className = ClassOf(thread.hwndFocus);
+    Write(className + (className == "Scintilla" ? "" : " \"" + TextOf(thread.hwndFocus) + "\"") +
+          "\n");
+    return 0;
+}
+
+BOOL CALLBACK WriteControl(HWND control, LPARAM) {
+    const std::string text = TextOf(control);
+    if (IsWindowVisible(control) && !text.empty())
+        Write(ClassOf(control) + " \"" + text + "\"\n");
+    return TRUE;
+}
+
+int Box(const std::wstring& title) {
+    HWND box = FindWindowW(L"#32770", title.c_str());
+    if (!box)
+        return Fail("no dialog titled " + quarvel::FromWide(title));
+    Write("title \"" + TextOf(box) + "\"\n"); // found regardless of case
+    EnumChildWindows(box, WriteControl, 0);
+    return 0;
+}
+
+// The shell's drop: a DROPFILES block with the names, each ended by a NUL, then one more.
+// A memory handle means nothing in another process, so the block is written into the
+// window's process, where its address serves as the handle of fixed memory.
+int Drop(HWND form, const std::vector<std::wstring>& files) {
+    std::vector<char> block(sizeof(DROPFILES));
+    auto* drop = reinterpret_cast<DROPFILES*>(block.data());
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    for (const std::wstring& file : files) {
+        const auto* name = reinterpret_cast<const char*>(file.c_str());
+        block.insert(block.end(), name, name + (file.size() + 1) * sizeof(wchar_t));
+    }
+    block.resize(block.size() + sizeof(wchar_t));
+    DWORD processId = 0;
+    GetWindowThreadProcessId(form, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    void* remote = process ? VirtualAllocEx(process, nullptr, block.size(),
+                                            MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                           : nullptr;
+    const bool written =
+        remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    if (process)
+        CloseHandle(process);
+    if (!written || !PostMessageW(form, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0))
+        return Fail("the drop was not delivered");
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const std::vector<std::wstring> args(arguments + 1, arguments + count);
+    LocalFree(arguments);
+    if (args.empty())
+        return Fail("usage: window_probe controls|text|focus|box TITLE|drop FILE...");
+    if (args[0] == L"box" && args.size() == 2)
+        return Box(args[1]);
+    HWND form = FindWindowW(L"TForm1", nullptr);
+    if (!form)
+        return Fail("no window");
+    if (args[0] == L"controls")
+        return Controls(form);
+    if (args[0] == L"focus")
+        return Focus(form);
+    if (args[0] == L"drop")
+        return Drop(form, {args.begin() + 1, args.end()});
+    if (args[0] == L"text") {
+        HWND memo = FindWindowExW(form, nullptr, L"Scintilla", nullptr);
+        if (!memo)
+            return Fail("no text area");
+        Write(TextOf(memo));
+        return 0;
+    }
+    return Fail("unknown command");
+}

@@ -1,0 +1,304 @@
+#!/usr/bin/env bash
+# Quarvel.exe under Wine on this X display (scripts/with-xvfb.sh gives one), with openbox
+# as the window manager: each scenario starts the program, drives it with xdotool and reads
+# it with window_probe.exe. Listings are compared with those of the given quarvel-cli.
+# Usage: window_wine_test.sh WINE QUARVEL_EXE PROBE_EXE QUARVEL_CLI [SCENARIO...]
+set -euo pipefail
+wine=$1 quarvel=$2 probe_exe=$3 cli=$4
+shift 4
+# Wine reads the arguments in the locale's character set.
+export LC_ALL=C.UTF-8 WINEDEBUG=-all
+
+work=$(mktemp -d)
+window_pid=""
+openbox_pid=""
+cleanup() {
+  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
+  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls COMMAND until it succeeds, for up to wait_limit seconds.
+wait_limit=60
+wait_until() {
+  local what=$1 deadline=$((SECONDS + wait_limit))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "FAIL: timed out waiting until $what"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+win_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
+probe() { "$wine" "$probe_exe" "$@"; }
+form_id() { xdotool search --onlyvisible --name '^Quarvel converter$' | head -n 1; }
+box_shows() { xdotool search --onlyvisible --name "^$1\$"; }
+box_gone() { ! xdotool search --onlyvisible --name "^$1\$"; }
+# Keys to the window as a person types them: the window active first.
+keys() { xdotool windowactivate --sync "$(form_id)" key --clearmodifiers "$@"; }
+keys_to() { xdotool windowactivate --sync "$(box_shows "$1")" key --clearmodifiers "${@:2}"; }
+controls_show() { probe controls | grep -qF -- "$1"; }
+status_is() { probe controls | grep -qxF -- "Static 163,8 430x25 visible enabled \"$1\""; }
+focus_is() { [ "$(probe focus)" = "$1" ]; }
+# The open dialog shows the file's folder, with the file's name to confirm.
+dialog_offers() {
+  probe box Open >"$work/dialog"
+  grep -qxF "Edit \"$1\"" "$work/dialog" && grep -qF "\"$(basename "$work")\"" "$work/dialog"
+}
+program_ended() {
+  local state
+  state=$(ps -o stat= -p "$window_pid") || return 0
+  [[ $state == Z* ]]
+}
+
+start_window() {
+  "$wine" "$quarvel" "$@" &
+  window_pid=$!
+  # The first window in a new Wine prefix takes a minute or more: Wine sets up its desktop.
+  wait_limit=240 wait_until "the window shows" form_id
+  wait_until "the window answers the probe" probe controls
+}
+
+# Alt+F4, as a person closes it; the program must end by itself.
+close_window() {
+  keys alt+F4
+  wait_until "the program ends once its window is closed" program_ended
+  wait "$window_pid" || true
+  window_pid=""
+}
+
+# FILE's listing by the reference quarvel-cli, in $work/expected/.
+expected_listing() {
+  mkdir -p "$work/expected"
+  cp "$work/$1" "$work/expected/$1"
+  (cd "$work/expected" && "$cli" "$1")
+}
+
+# The window saved FILE's listing as the CLI does, says so, and shows its lines with LF
+# between them.
+check_converted() {
+  local file=$1 bytes
+  expected_listing "$file"
+  bytes=$(stat -c %s "$work/expected/$file.hex")
+  wait_until "the status strip says $file was saved" \
+    status_is "Saved $(win_path "$work/$file.hex") ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes)"
+  cmp "$work/$file.hex" "$work/expected/$file.hex"
+  probe text >"$work/shown"
+  tr -d '\r' <"$work/expected/$file.hex" | head -c -1 | cmp - "$work/shown"
+}
+
+# Random bytes from a fixed, printed seed.
+make_input() {
+  echo "  input $1: $2 bytes, seed $3"
+  perl -e 'srand($ARGV[1]); print pack("C*", map { int rand 256 } 1 .. $ARGV[0])' "$2" "$3" \
+    >"$work/$1"
+}
+
+scenario_converts_the_file_named_on_the_command_line() {
+  make_input cmd.bin 300000 1601
+  start_window "$(win_path "$work/cmd.bin")"
+  check_converted cmd.bin
+  close_window
+}
+
+# Help, the version and a wrong option are answered on the console, with no window.
+scenario_options_answer_on_the_console() {
+  local status=0
+  [ "$("$wine" "$quarvel" --version)" = "quarvel 1.0.0.0" ]
+  "$wine" "$quarvel" --bogus 2>"$work/stderr" || status=$?
+  [ "$status" -eq 2 ] || { echo "FAIL: --bogus ended with $status"; return 1; }
+  diff - "$work/stderr" <<'END'
+quarvel: Unknown option 'bogus'.
+Usage: quarvel [--help] [--version] [FILE...]
+END
+}
+
+scenario_layout_at_96_dpi() {
+  start_window
+  probe controls >"$work/controls"
+  diff - "$work/controls" <<'END'
+client 601x675
+Button 8,8 147x25 visible enabled "Select file..."
+Static 163,8 430x25 visible enabled ""
+Scintilla 8,39 585x628 visible enabled
+Button 163,8 75x25 hidden enabled "Cancel"
+msctls_progress32 246,8 347x25 hidden enabled ""
+END
+  close_window
+}
+
+# Wine's screen at 120 dpi (the registry's LogPixels, read as a program starts): the
+# window scales its places, the monitor's DPI being the system's here.
+set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f; }
+
+scenario_layout_at_120_dpi() {
+  set_dpi 120 >/dev/null 2>&1
+  start_window
+  probe controls >"$work/controls"
+  set_dpi 96 >/dev/null 2>&1
+  diff - "$work/controls" <<'END'
+client 751x844
+Button 10,10 184x31 visible enabled "Select file..."
+Static 204,10 538x31 visible enabled ""
+Scintilla 10,49 731x785 visible enabled
+Button 204,10 94x31 hidden enabled "Cancel"
+msctls_progress32 308,10 434x31 hidden enabled ""
+END
+  close_window
+}
+
+# The dialog opens on the file remembered from the last run (the previous scenario's), and
+# a typed path converts.
+scenario_button_opens_the_dialog_and_a_typed_path_converts() {
+  make_input typed.bin 5000 1602
+  start_window
+  wait_until "the button has the focus" focus_is 'Button "Select file..."'
+  keys space
+  wait_until "the open dialog shows" box_shows Open
+  wait_until "the dialog offers the last file in its folder" dialog_offers cmd.bin ||
+    { cat "$work/dialog"; return 1; }
+  keys_to Open End shift+Home
+  xdotool type --delay 5 "$(win_path "$work/typed.bin")"
+  keys_to Open Return
+  check_converted typed.bin
+  close_window
+}
+
+scenario_a_missing_file_shows_the_error_box() {
+  start_window "$(win_path "$work/missing.bin")"
+  wait_until "the error box shows" box_shows Quarvel
+  probe box Quarvel >"$work/box"
+  diff - "$work/box" <<'END'
+title "Quarvel"
+Button "OK"
+Static "File not found."
+END
+  keys_to Quarvel Return
+  wait_until "the error box closes" box_gone Quarvel
+  status_is "Could not convert $(win_path "$work/missing.bin"): File not found."
+  close_window
+}
+
+# Tab and Shift+Tab move between the button and the text area; Enter and Ctrl+O open the
+# dialog, Esc closes it.
+scenario_keys() {
+  start_window
+  local steps=(
+    # keys      the focus afterwards, or the dialog that shows
+    "Tab        focus:Scintilla"
+    "Tab        focus:Button \"Select file...\""
+    "shift+Tab  focus:Scintilla"
+    "ctrl+o     dialog"
+    "shift+Tab  focus:Button \"Select file...\""
+    "Return     dialog"
+  )
+  local step key expected
+  for step in "${steps[@]}"; do
+    key=${step%% *}
+    expected=$(sed 's/^[^ ]* *//' <<<"$step")
+    keys "$key"
+    if [ "$expected" = dialog ]; then
+      wait_until "$key opens the dialog" box_shows Open
+      keys_to Open Escape
+      wait_until "Esc closes the dialog" box_gone Open
+    else
+      wait_until "$key leaves the focus on ${expected#focus:}" focus_is "${expected#focus:}"
+    fi
+  done
+  close_window
+}
+
+# Ctrl+A and Ctrl+C in the text area put the whole listing on the clipboard, which Wine
+# offers to X programs such as xclip.
+clipboard_holds() { xclip -selection clipboard -o | tr -d '\r' | cmp -s - "$1"; }
+
+scenario_select_all_and_copy() {
+  make_input copied.bin 3000 1605
+  start_window "$(win_path "$work/copied.bin")"
+  check_converted copied.bin
+  keys Tab
+  wait_until "Tab leaves the focus on the text area" focus_is Scintilla
+  keys ctrl+a ctrl+c
+  wait_until "the clipboard holds the listing" clipboard_holds "$work/shown"
+  close_window
+}
+
+scenario_esc_cancels_a_60_mb_conversion() {
+  truncate -s 60M "$work/big.bin"
+  start_window "$(win_path "$work/big.bin")"
+  wait_until "Cancel shows" controls_show 'Button 163,8 75x25 visible enabled "Cancel"'
+  keys Escape
+  wait_until "the status strip says it was cancelled" status_is "Cancelled: nothing saved"
+  [ "$(ls "$work")" = "$(ls "$work" | grep -v '^big.bin.hex')" ] # nothing with its name
+  [ -z "$(probe text)" ] || { echo "FAIL: text left after a cancel"; return 1; }
+  close_window
+}
+
+# A drop with a folder in it is refused whole; files convert in turn, as from the dialog.
+scenario_dropped_files_convert() {
+  make_input dropped1.bin 70000 1603
+  make_input dropped2.bin 1000 1604
+  mkdir "$work/folder"
+  start_window
+  probe drop "$(win_path "$work/folder")" "$(win_path "$work/dropped1.bin")"
+  probe drop "$(win_path "$work/dropped1.bin")" "$(win_path "$work/dropped2.bin")"
+  check_converted dropped2.bin
+  expected_listing dropped1.bin
+  cmp "$work/dropped1.bin.hex" "$work/expected/dropped1.bin.hex"
+  box_gone Quarvel || { echo "FAIL: the folder was taken"; return 1; }
+  close_window
+}
+
+scenario_closing_during_a_conversion_ends_the_program() {
+  truncate -s 60M "$work/closed.bin"
+  start_window "$(win_path "$work/closed.bin")"
+  wait_until "Cancel shows" controls_show 'Button 163,8 75x25 visible enabled "Cancel"'
+  close_window
+  [ ! -e "$work/closed.bin.hex" ] || { echo "FAIL: a listing after closing"; return 1; }
+}
+
+# A window manager of its own: openbox activates windows and closes them on Alt+F4.
+openbox --sm-disable --config-file /dev/null >/dev/null 2>&1 &
+openbox_pid=$!
+wait_until "openbox manages the display" eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
+set_dpi 96 >/dev/null 2>&1 # as a scenario that failed at another DPI may have left it
+
+# In this order: the dialog's scenario finds the file the first one converted.
+scenarios=("$@")
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(
+  converts_the_file_named_on_the_command_line
+  button_opens_the_dialog_and_a_typed_path_converts
+  options_answer_on_the_console
+  layout_at_96_dpi
+  layout_at_120_dpi
+  a_missing_file_shows_the_error_box
+  keys
+  select_all_and_copy
+  esc_cancels_a_60_mb_conversion
+  dropped_files_convert
+  closing_during_a_conversion_ends_the_program
+)
+passed=0 failed=0
+for scenario in "${scenarios[@]}"; do
+  echo "scenario: ${scenario//_/ }"
+  set +e
+  (
+    set -e
+    trap '[ -z "$window_pid" ] || kill "$window_pid" 2>/dev/null' EXIT
+    "scenario_$scenario"
+  )
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAILED: ${scenario//_/ }"
+    failed=$((failed + 1))
+  fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,79 @@
+// Quarvel: the window that turns any file into a hex listing, on Windows.
+#include "Unit1.h"
+#include "platform/errors.h"
+#include "platform/windows/wide.h"
+#include "session/window_command_line.h"
+#include "session/window_texts.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The arguments after the program's name, in UTF-8 as the engine takes paths.
+std::vector<std::string> Arguments() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> utf8;
+    for (int i = 1; i < count; ++i)
+        utf8.push_back(quarvel::FromWide(arguments[i]));
+    LocalFree(arguments);
+    return utf8;
+}
+
+// Help, the version or a usage error: to the console the program was started from, else in
+// a message box.
+void Tell(const std::string& message, int status) {
+    HANDLE out = GetStdHandle(status == 0 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if ((!out || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        out = GetStdHandle(status == 0 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (out && out != INVALID_HANDLE_VALUE &&
+        WriteFile(out, message.data(), static_cast<DWORD>(message.size()), &written, nullptr))
+        return;
+    MessageBoxW(nullptr, quarvel::ToWide(message).c_str(), L"Quarvel",
+                status == 0 ? MB_ICONINFORMATION : MB_ICONERROR);
+}
+
+int RunWindow(HINSTANCE instance, const std::vector<std::string>& files) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    TForm1::RegisterClasses(instance);
+    TForm1 form(instance);
+    ShowWindow(form.Handle(), SW_SHOWDEFAULT);
+    UpdateWindow(form.Handle());
+    if (!files.empty())
+        form.ConvertFiles(files);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (form.PreTranslate(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    const quarvel::WindowStartOptions options = quarvel::ParseWindowCommandLine(Arguments());
+    if (options.exitNow) {
+        Tell(options.message, options.exitStatus);
+        return options.exitStatus;
+    }
+    try {
+        return RunWindow(instance, options.files);
+    } catch (...) { // the window could not be made
+        MessageBoxW(nullptr,
+                    quarvel::ToWide(
+                        quarvel::ErrorBoxText(quarvel::FailureMessage(std::current_exception())))
+                        .c_str(),
+                    L"Quarvel", MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

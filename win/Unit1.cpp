@@ -1,0 +1,425 @@
+#include "Unit1.h"
+
+#include "engine/listing_format.h"
+#include "platform/errors.h"
+#include "platform/windows/wide.h"
+#include "session/window_texts.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr const wchar_t* kFormClass = L"TForm1";
+constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr UINT_PTR kDeliverTimer = 1;
+constexpr UINT_PTR kProgressTimer = 2;
+constexpr UINT kProgressIntervalMs = 100;
+// How long one turn of the message loop may spend showing text; the timer that resumes
+// it waits until no input or painting is pending.
+constexpr std::chrono::milliseconds kDeliverBudget(40);
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+enum ControlId { kSelectId = 1, kStatusId, kMemoId, kCancelId, kProgressId };
+
+// Places at 96 dpi, from the window's client area's top left.
+struct Place {
+    int x, y, width, height;
+};
+constexpr Place kClient{0, 0, 601, 675};
+constexpr Place kSelectPlace{8, 8, 147, 25};
+constexpr Place kStatusPlace{163, 8, 430, 25};
+constexpr Place kCancelPlace{163, 8, 75, 25};
+constexpr Place kProgressPlace{246, 8, 347, 25};
+constexpr Place kMemoPlace{8, 39, 585, 628};
+constexpr int kFontPoints = 8;
+
+int Scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+void Move(HWND control, const Place& place, UINT dpi) {
+    SetWindowPos(control, nullptr, Scaled(place.x, dpi), Scaled(place.y, dpi),
+                 Scaled(place.width, dpi), Scaled(place.height, dpi),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::string ExecutablePath() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return quarvel::FromWide(path);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    const std::wstring wide = quarvel::ToWide(path);
+    std::wstring absolute(32768, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(absolute.size()),
+                                          absolute.data(), nullptr);
+    if (length == 0 || length >= absolute.size())
+        return path;
+    absolute.resize(length);
+    return quarvel::FromWide(absolute);
+}
+
+// The progress bar draws no text of its own: its window text goes on top, centred.
+LRESULT CALLBACK ProgressWithText(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR font) {
+    const LRESULT result = DefSubclassProc(bar, message, wParam, lParam);
+    if (message != WM_PAINT)
+        return result;
+    wchar_t text[512];
+    const int length = GetWindowTextW(bar, text, static_cast<int>(std::size(text)));
+    RECT area;
+    GetClientRect(bar, &area);
+    HDC dc = GetDC(bar);
+    const HGDIOBJ oldFont = SelectObject(dc, *reinterpret_cast<HFONT*>(font));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text, length, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS);
+    SelectObject(dc, oldFont);
+    ReleaseDC(bar, dc);
+    return result;
+}
+
+bool IsKeyDown(int key) {
+    return GetKeyState(key) < 0;
+}
+
+} // namespace
+
+void TForm1::RegisterClasses(HINSTANCE instance) {
+    TMemo::RegisterClasses(instance);
+    WNDCLASSEXW form = {};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = WindowProc;
+    form.hInstance = instance;
+    form.hIcon = LoadIconW(instance, L"MAINICON");
+    form.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0));
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    form.lpszClassName = kFormClass;
+    if (!RegisterClassExW(&form))
+        throw std::runtime_error("The window could not be set up");
+}
+
+TForm1::TForm1(HINSTANCE instance)
+    : hwnd_(CreateWindowExW(0, kFormClass, L"Quarvel converter", kFormStyle, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
+                            nullptr)),
+      OpenDialog1(hwnd_),
+      btnSelect(Child(WC_BUTTONW, L"Select file...", BS_PUSHBUTTON | WS_TABSTOP, kSelectId)),
+      lblStatus(Child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_PATHELLIPSIS,
+                      kStatusId)),
+      MemoOut(hwnd_, kMemoId),
+      btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCancelId)),
+      progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, kProgressId)) {
+    ShowWindow(btnCancel, SW_HIDE);
+    ShowWindow(progressBar, SW_HIDE);
+    SetWindowSubclass(progressBar, ProgressWithText, 0, reinterpret_cast<DWORD_PTR>(&font_));
+    SendMessageW(progressBar, PBM_SETRANGE32, 0, 100);
+    ApplyDpi(GetDpiForWindow(hwnd_), nullptr);
+    DragAcceptFiles(hwnd_, TRUE);
+    // The focus frame always shows where Enter and Space go.
+    SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    lastFocus_ = btnSelect;
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TForm1::~TForm1() {
+    session_.reset(); // cancels and waits for the worker, which may still wake this window
+    if (IsWindow(hwnd_))
+        DestroyWindow(hwnd_);
+    if (font_)
+        DeleteObject(font_);
+}
+
+HWND TForm1::Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id) {
+    HWND child = CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                                 hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!child)
+        throw std::runtime_error("The window could not be made");
+    return child;
+}
+
+// The form's places and font at dpi; the window keeps its client size unless the system
+// suggests a place for it at a new DPI.
+void TForm1::ApplyDpi(UINT dpi, const RECT* suggested) {
+    if (suggested) {
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        RECT frame{0, 0, Scaled(kClient.width, dpi), Scaled(kClient.height, dpi)};
+        AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, dpi);
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    Move(btnSelect, kSelectPlace, dpi);
+    Move(lblStatus, kStatusPlace, dpi);
+    Move(MemoOut.Handle(), kMemoPlace, dpi);
+    Move(btnCancel, kCancelPlace, dpi);
+    Move(progressBar, kProgressPlace, dpi);
+    const HFONT old = font_;
+    font_ = CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    for (HWND control : {btnSelect, lblStatus, btnCancel, progressBar})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    MemoOut.SetFont("Tahoma", kFontPoints);
+    if (old)
+        DeleteObject(old);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!form) // still being made
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    // Nothing may unwind through the system's frames: a failure is shown here.
+    try {
+        return form->OnMessage(message, wParam, lParam);
+    } catch (const quarvel::ECancelled&) {
+        // The user asked for it: nothing to report.
+    } catch (...) {
+        form->ShowError(quarvel::FailureMessage(std::current_exception()));
+    }
+    return 0;
+}
+
+LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case kWakeMessage:
+        DeliverText();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kDeliverTimer)
+            DeliverText();
+        else if (wParam == kProgressTimer)
+            ShowProgress();
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kSelectId)
+            btnSelectClick();
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCancelId)
+            CancelConversion();
+        return 0;
+    case WM_DROPFILES:
+        OnDrop(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            lastFocus_ = GetFocus();
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_ : btnSelect);
+        return 0;
+    case WM_DPICHANGED:
+        ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_DESTROY: // closed: the program ends, and the form cancels its conversion as it goes
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+}
+
+bool TForm1::PreTranslate(const MSG& message) {
+    if (message.message != WM_KEYDOWN || (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd)))
+        return false;
+    const HWND focus = GetFocus();
+    switch (message.wParam) {
+    case VK_TAB:
+        if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU))
+            return false;
+        SetFocus(GetNextDlgTabItem(hwnd_, focus, IsKeyDown(VK_SHIFT)));
+        return true;
+    case VK_RETURN:
+        if (focus != btnSelect && focus != btnCancel)
+            return false;
+        SendMessageW(focus, BM_CLICK, 0, 0);
+        return true;
+    case VK_ESCAPE:
+        if (Converting())
+            CancelConversion();
+        return true;
+    case 'O':
+        if (!IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU) || IsKeyDown(VK_SHIFT))
+            return false;
+        btnSelectClick(); // not a click: the focus stays where it is
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm1::ShowError(const std::string& message) {
+    MessageBoxW(hwnd_, quarvel::ToWide(quarvel::ErrorBoxText(message)).c_str(),
+                quarvel::ToWide(quarvel::ApplicationTitle(ExecutablePath())).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+void TForm1::btnSelectClick() {
+    if (!Converting() && OpenDialog1.Execute())
+        Convert(OpenDialog1.FileName);
+}
+
+bool TForm1::Convert(const std::wstring& s) {
+    if (Converting())
+        return false;
+    rememberQueued_ = false;
+    queue_ = {quarvel::FromWide(s)};
+    queueLength_ = 1;
+    StartNextFile();
+    return true;
+}
+
+bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
+    if (Converting() || paths.empty())
+        return false;
+    rememberQueued_ = true;
+    queue_.assign(paths.begin(), paths.end());
+    queueLength_ = static_cast<int>(paths.size());
+    StartNextFile();
+    return true;
+}
+
+// Files, no folders; anything else, or a drop during a conversion, is not taken.
+void TForm1::OnDrop(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0), L'\0');
+        DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            files.clear();
+            break;
+        }
+        files.push_back(quarvel::FromWide(name));
+    }
+    DragFinish(drop);
+    ConvertFiles(files);
+}
+
+void TForm1::StartNextFile() {
+    const std::string path = rememberQueued_ ? AbsolutePath(queue_.front()) : queue_.front();
+    queue_.pop_front();
+    if (rememberQueued_)
+        OpenDialog1.Remember(quarvel::ToWide(path));
+    ShowStatus({});
+    MemoOut.NewDocument();
+    reserved_ = false;
+    // The worker wakes this window with one posted message; the session is destroyed
+    // (its worker joined) before the window, so the message finds it.
+    const HWND hwnd = hwnd_;
+    session_ = std::make_unique<quarvel::ConversionSession>(
+        path, [hwnd] { PostMessageW(hwnd, kWakeMessage, 0, 0); });
+    ShowConverting(true);
+    ShowProgress();
+    SetTimer(hwnd_, kProgressTimer, kProgressIntervalMs, nullptr);
+}
+
+// Shows text for a while, then lets painting and input have their turn before the timer
+// resumes it; takes the outcome once all text is shown.
+void TForm1::DeliverText() {
+    KillTimer(hwnd_, kDeliverTimer);
+    if (!session_)
+        return;
+    if (const std::int64_t total = session_->Progress().totalBytes; !reserved_ && total > 0) {
+        MemoOut.Reserve(quarvel::ListingSizeEstimate(static_cast<std::uint64_t>(total),
+                                                     quarvel::ListingName(session_->Path())));
+        reserved_ = true;
+    }
+    const bool more = session_->Deliver(
+        [this](std::string_view text) { MemoOut.AppendBytes(text); }, kDeliverBudget);
+    if (more) {
+        SetTimer(hwnd_, kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
+        return;
+    }
+    if (std::optional<quarvel::SessionOutcome> outcome = session_->TakeOutcome()) {
+        const std::string path = session_->Path();
+        session_.reset();
+        FinishConversion(*outcome, path);
+    }
+}
+
+void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path) {
+    using Kind = quarvel::SessionOutcome::Kind;
+    KillTimer(hwnd_, kProgressTimer);
+    ShowConverting(false);
+    if (outcome.kind == Kind::kCancelled) {
+        MemoOut.NewDocument();
+        ShowStatus(quarvel::CancelledStatus(static_cast<int>(queue_.size())));
+        queue_.clear();
+        return;
+    }
+    if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
+        ShowStatus(quarvel::SavedStatus(outcome.listingPath, outcome.listingBytes));
+    else if (outcome.kind == Kind::kSaved)
+        ShowStatus(quarvel::SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
+                                                   outcome.displayFailure));
+    else {
+        ShowStatus(quarvel::FailedStatus(path, outcome.failure));
+        ShowError(quarvel::FailureMessage(outcome.failure));
+    }
+    if (!queue_.empty() && IsWindowVisible(hwnd_) && !Converting())
+        StartNextFile();
+}
+
+void TForm1::CancelConversion() {
+    if (session_)
+        session_->Cancel();
+}
+
+// While a conversion runs: the button, the text area's editing and drops are off, and the
+// progress with its Cancel button stands beside the button.
+void TForm1::ShowConverting(bool converting) {
+    ShowWindow(lblStatus, converting ? SW_HIDE : SW_SHOW);
+    ShowWindow(progressBar, converting ? SW_SHOW : SW_HIDE);
+    if (converting) {
+        ShowWindow(btnCancel, SW_SHOW);
+        if (GetFocus() == btnSelect) // the focus goes where Enter still means something
+            SetFocus(btnCancel);
+        EnableWindow(btnSelect, FALSE);
+    } else {
+        EnableWindow(btnSelect, TRUE);
+        if (GetFocus() == btnCancel)
+            SetFocus(btnSelect);
+        ShowWindow(btnCancel, SW_HIDE);
+    }
+    MemoOut.SetReadOnly(converting);
+    MemoOut.SetUndoCollection(!converting); // a second copy of the listing otherwise
+    DragAcceptFiles(hwnd_, !converting);
+}
+
+void TForm1::ShowProgress() {
+    if (!session_)
+        return;
+    const quarvel::SessionProgress progress = session_->Progress();
+    const int number = queueLength_ - static_cast<int>(queue_.size());
+    std::string text = quarvel::QueuePosition(number, queueLength_, session_->Path());
+    if (!text.empty())
+        text += "  ";
+    int percent = 0;
+    if (progress.totalBytes > 0) { // percent of a file's size
+        percent = static_cast<int>(
+            std::min<std::int64_t>(progress.bytesRead * 100 / progress.totalBytes, 100));
+        text += std::to_string(percent) + "%";
+    } else { // MiB read from a stream
+        text += std::to_string(progress.bytesRead >> 20) + " MiB read";
+    }
+    SendMessageW(progressBar, PBM_SETPOS, percent, 0);
+    SetWindowTextW(progressBar, quarvel::ToWide(text).c_str());
+    InvalidateRect(progressBar, nullptr, TRUE);
+}
+
+void TForm1::ShowStatus(const std::string& text) {
+    SetWindowTextW(lblStatus, quarvel::ToWide(text).c_str());
+}

@@ -1,0 +1,86 @@
+// Unit1: the main window TForm1, its one event and the listing conversion.
+#pragma once
+
+#include "memo.h"
+#include "open_dialog.h"
+#include "session/conversion_session.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The window: the button btnSelect and the text area MemoOut at fixed places (scaled for
+// the monitor's DPI), the file dialog OpenDialog1, and in the strip beside the button the
+// progress of a conversion with its Cancel button, or what the last conversion came to.
+//
+// A conversion runs in a session on a worker thread, which wakes this window with one
+// posted message; the window shows text in bounded turns and resumes from a timer, so that
+// painting and input keep their turn.
+class TForm1 {
+    HWND hwnd_; // first: every member after it is made in this window
+
+public:
+    // Registers the window classes; once per program, before the first TForm1.
+    static void RegisterClasses(HINSTANCE instance);
+
+    explicit TForm1(HINSTANCE instance);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+
+    // Starts building the listing of the file at s in MemoOut and saving it to s + ".hex",
+    // unless a conversion runs (then false). A failure is shown in the error box once the
+    // conversion ends; a cancel leaves MemoOut empty.
+    bool Convert(const std::wstring& s);
+    // The click on btnSelect: asks for a file and converts it.
+    void btnSelectClick();
+    // Converts each file (UTF-8) in turn, as if chosen in the dialog, unless a conversion
+    // runs (then false). A failure is shown before the next file; a cancel stops the rest.
+    bool ConvertFiles(const std::vector<std::string>& paths);
+
+    bool Converting() const { return session_ != nullptr; }
+    // Stops the running conversion and the files queued after it, if any.
+    void CancelConversion();
+
+    // The window's own keys, before the control with the focus sees them: Tab and
+    // Shift+Tab move the focus, Enter presses a focused button, Esc cancels, Ctrl+O opens.
+    // True when the message was taken.
+    bool PreTranslate(const MSG& message);
+
+    // The error box, titled by the executable's name.
+    void ShowError(const std::string& message);
+
+    TOpenDialog OpenDialog1;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id);
+    void ApplyDpi(UINT dpi, const RECT* suggested);
+    void OnDrop(HDROP drop);
+    void StartNextFile();
+    void DeliverText();
+    void FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path);
+    void ShowConverting(bool converting);
+    void ShowProgress();
+    void ShowStatus(const std::string& text);
+
+    HWND btnSelect;
+    HWND lblStatus;
+    TMemo MemoOut;
+    HWND btnCancel;
+    HWND progressBar;
+    HFONT font_ = nullptr;
+    HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
+
+    std::unique_ptr<quarvel::ConversionSession> session_;
+    std::deque<std::string> queue_; // files still to convert after the running one
+    int queueLength_ = 0;           // files in this run of conversions
+    bool rememberQueued_ = false;   // the queue came from outside the dialog
+    bool reserved_ = false;         // MemoOut has room for the running file's listing
+};

@@ -1,0 +1,84 @@
+#include "memo.h"
+
+#include <Scintilla.h>
+
+#include <new>
+#include <stdexcept>
+
+void TMemo::RegisterClasses(HINSTANCE instance) {
+    if (!Scintilla_RegisterClasses(instance))
+        throw std::runtime_error("The text area could not be set up");
+}
+
+TMemo::TMemo(HWND parent, int id)
+    : hwnd_(CreateWindowExW(WS_EX_CLIENTEDGE, L"Scintilla", L"",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                            GetModuleHandleW(nullptr), nullptr)) {
+    if (!hwnd_)
+        throw std::runtime_error("The text area could not be made");
+    // No change notifications: each would copy the inserted text.
+    Send(SCI_SETMODEVENTMASK, 0);
+    Send(SCI_SETHSCROLLBAR, 0);
+    Send(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    // Text keeps arriving while a listing loads: keep the layout of the lines in view.
+    Send(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    for (int margin = 0, count = static_cast<int>(Send(SCI_GETMARGINS)); margin < count; ++margin)
+        Send(SCI_SETMARGINWIDTHN, margin, 0);
+    NewDocument();
+}
+
+LRESULT TMemo::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return SendMessageW(hwnd_, message, wParam, lParam);
+}
+
+void TMemo::NewDocument() {
+    // Large positions for listings past 2 GiB; no style byte beside every character.
+    const auto document =
+        Send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE);
+    if (!document)
+        throw std::bad_alloc();
+    const LRESULT collectUndo = Send(SCI_GETUNDOCOLLECTION);
+    Send(SCI_SETDOCPOINTER, 0, document);
+    Send(SCI_RELEASEDOCUMENT, 0, document); // the editor holds it now
+    // Code page, line ends, read-only and undo settings belong to the document.
+    Send(SCI_SETCODEPAGE, SC_CP_UTF8);
+    Send(SCI_SETEOLMODE, SC_EOL_LF);
+    Send(SCI_SETREADONLY, readOnly_);
+    Send(SCI_SETUNDOCOLLECTION, collectUndo);
+}
+
+void TMemo::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    Send(SCI_SETREADONLY, readOnly);
+}
+
+void TMemo::SetUndoCollection(bool collect) {
+    Send(SCI_EMPTYUNDOBUFFER);
+    Send(SCI_SETUNDOCOLLECTION, collect);
+}
+
+void TMemo::Reserve(std::uint64_t bytes) {
+    Send(SCI_ALLOCATE, static_cast<WPARAM>(bytes));
+    Send(SCI_SETSTATUS, SC_STATUS_OK); // a failure here is no failure of the text
+}
+
+void TMemo::AppendBytes(std::string_view bytes) {
+    Send(SCI_SETREADONLY, 0); // a read-only document refuses every insert
+    Send(SCI_APPENDTEXT, bytes.size(), reinterpret_cast<LPARAM>(bytes.data()));
+    Send(SCI_SETREADONLY, readOnly_);
+    // The editor keeps a failure to itself and only notes it in its status.
+    const LRESULT status = Send(SCI_GETSTATUS);
+    if (status == SC_STATUS_OK)
+        return;
+    Send(SCI_SETSTATUS, SC_STATUS_OK);
+    if (status == SC_STATUS_BADALLOC)
+        throw std::bad_alloc();
+    throw std::runtime_error("The text area could not take the listing");
+}
+
+void TMemo::SetFont(const char* face, int points) {
+    Send(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<LPARAM>(face));
+    Send(SCI_STYLESETSIZE, STYLE_DEFAULT, points);
+    Send(SCI_STYLECLEARALL);
+}
