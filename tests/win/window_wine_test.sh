@@ -15,6 +15,7 @@ openbox_pid=""
 cleanup() {
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
   [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null
+  [ -n "${wineserver:-}" ] && "$wineserver" -k 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -260,6 +261,13 @@ scenario_closing_during_a_conversion_ends_the_program() {
   close_window
   [ ! -e "$work/closed.bin.hex" ] || { echo "FAIL: a listing after closing"; return 1; }
 }
+
+# A Wine server the console tests left lingers a few seconds, and a program that starts as
+# it ends dies at once ("connection reset"): wait until it is gone, then keep one server for
+# the whole run, so that none ends between two scenarios either.
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -w
+"$wineserver" -p
 
 # A window manager of its own: openbox activates windows and closes them on Alt+F4.
 openbox --sm-disable --config-file /dev/null >/dev/null 2>&1 &
