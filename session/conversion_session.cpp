@@ -218,13 +218,8 @@ bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds bu
         std::string chunk;
         {
             std::lock_guard lock(mutex_);
-            // Text a cancel is about to throw away is held back, so that the cancel shows at
-            // once; it goes out only if the listing was saved after all.
-            if (cancel_ && !saved_ && outcome_) {
-                chunks_.clear();
-                queuedBytes_ = 0;
-            }
-            if (chunks_.empty() || (cancel_ && !saved_)) {
+            // (A cancel empties the queue of a listing never saved: nothing of it is shown.)
+            if (chunks_.empty()) {
                 wakePending_ = false; // the next text or the outcome wakes the front end again
                 return false;
             }
