@@ -54,7 +54,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 void TApplication::HandleException() {
     try {
         throw;
-    } catch (const quarvel::ECancelled&) {
+    } catch (const quarvel::Cancelled&) {
         // The user asked for it: nothing to report.
     } catch (...) {
         ShowException(QString::fromStdString(quarvel::FailureMessage(std::current_exception())));

@@ -31,7 +31,7 @@ constexpr auto kPlainText = "text/plain";
 
 // Text as UTF-8 bytes, turned into a QString only for a reader in this process that
 // asks for one: other programs get the bytes as they are.
-class TTextMime : public QMimeData {
+class TextMime : public QMimeData {
 public:
     QStringList formats() const override { return {kPlainText}; }
 
@@ -48,9 +48,9 @@ protected:
 };
 
 // The clipboard's copy of a selection, taken when it was copied.
-class TCopiedText : public TTextMime {
+class CopiedText : public TextMime {
 public:
-    explicit TCopiedText(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    explicit CopiedText(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
 private:
     QByteArray Bytes() const override { return bytes_; }
@@ -59,9 +59,9 @@ private:
 
 // The primary selection: the text area's selection at the moment a program pastes it,
 // read only then.
-class TSelectedText : public TTextMime {
+class SelectedText : public TextMime {
 public:
-    explicit TSelectedText(TMemo& memo) : memo_(&memo) {}
+    explicit SelectedText(TMemo& memo) : memo_(&memo) {}
 
 private:
     QByteArray Bytes() const override {
@@ -305,7 +305,7 @@ void TMemo::selectAll(bool select) {
     SendScintilla(SCI_SETSELECTION, 0UL, SendScintilla(SCI_GETLENGTH)); // caret, anchor
     QClipboard* clipboard = QApplication::clipboard();
     if (clipboard->supportsSelection())
-        clipboard->setMimeData(new TSelectedText(*this), QClipboard::Selection);
+        clipboard->setMimeData(new SelectedText(*this), QClipboard::Selection);
 }
 
 // One copy of the selected bytes; the editor's own copy makes three, one of them UTF-16.
@@ -320,12 +320,12 @@ void TMemo::copy() {
         return;
     const std::string_view text = Bytes().substr(start, end - start);
     QApplication::clipboard()->setMimeData(
-        new TCopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
+        new CopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
         QClipboard::Clipboard);
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool rectangular) const {
     if (rectangular)
         return QsciScintilla::toMimeData(text, rectangular);
-    return new TCopiedText(text);
+    return new CopiedText(text);
 }

@@ -180,7 +180,7 @@ bool ConvertOne(const std::string& path, const Options& options) {
                                              .length = options.length,
                                              .listingPath = options.output.value_or("")};
     return RunOne(path, options, [&](const quarvel::JobControl& control) {
-        quarvel::TStreamedLines lines(
+        quarvel::StreamedLines lines(
             [&](const std::string& listingPath) { return OpenOutput(listingPath, toStdout); });
         quarvel::Convert(path, lines, control, convert);
     });
@@ -197,7 +197,7 @@ bool DecodeOne(const std::string& path, const Options& options) {
         try {
             quarvel::Decode(path, [&] { return OpenOutput(target, toStdout, existing); }, control,
                             {.standardInput = path == "-"});
-        } catch (const quarvel::EFileExists& e) {
+        } catch (const quarvel::FileExistsError& e) {
             throw quarvel::Exception(std::string(e.what()) + " (--force replaces it)");
         }
     });

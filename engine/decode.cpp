@@ -79,11 +79,11 @@ public:
 
     // Out of line, so that the checks on every byte stay small.
     [[noreturn, gnu::cold, gnu::noinline]] void Fail(const std::string& expected) const {
-        throw EListingError(line_, position_ - lineStart_, expected);
+        throw ListingError(line_, position_ - lineStart_, expected);
     }
     [[noreturn, gnu::cold, gnu::noinline]] void FailAtColumn(std::int64_t column,
                                                              const std::string& expected) const {
-        throw EListingError(line_, column, expected);
+        throw ListingError(line_, column, expected);
     }
 
     void Expect(char c, const char* expected) {
@@ -347,7 +347,7 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
             }
         }
         if (labelDue && !labelled && n == kItemsPerLine)
-            throw EListingError(dataLine, 1, Quoted(std::string(label.Text())));
+            throw ListingError(dataLine, 1, Quoted(std::string(label.Text())));
 
         count += n;
         batch.Took(n);
@@ -362,7 +362,7 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
 
 } // namespace
 
-EListingError::EListingError(std::int64_t line, std::int64_t column, const std::string& expected)
+ListingError::ListingError(std::int64_t line, std::int64_t column, const std::string& expected)
     : Exception("line " + std::to_string(line) + ", column " + std::to_string(column) +
                 ": expected " + expected),
       Line(line), Column(column) {}

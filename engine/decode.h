@@ -13,9 +13,9 @@ namespace quarvel {
 
 // A listing that is not in the form Convert writes. Line and Column (from 1, counted in
 // bytes of the listing file) point at the first character that does not fit.
-class EListingError : public Exception {
+class ListingError : public Exception {
 public:
-    EListingError(std::int64_t line, std::int64_t column, const std::string& expected);
+    ListingError(std::int64_t line, std::int64_t column, const std::string& expected);
     const std::int64_t Line;
     const std::int64_t Column;
 };
@@ -32,7 +32,7 @@ struct DecodeOptions {
 // Reads the listing at listingPath and writes the bytes it lists to the output that
 // `open` gives, committing it only once the whole listing has been read and checked.
 // Accepts lines ended by CR LF or LF alone, and a last line with no line end.
-// Failures leave as EInOutError (listing), EListingError (its form) or EStreamError
+// Failures leave as EInOutError (listing), ListingError (its form) or OutputError
 // (output); an output file is then removed, but bytes already flushed to standard output
 // stay there. job.progress is told how many listing bytes have been read.
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,

@@ -16,10 +16,9 @@ void TStrings::SaveToFile(const std::string& path) {
     out.Commit();
 }
 
-TStreamedLines::TStreamedLines()
-    : open_([](const std::string& path) { return OutputFile(path); }) {}
+StreamedLines::StreamedLines() : open_([](const std::string& path) { return OutputFile(path); }) {}
 
-void TStreamedLines::Clear() {
+void StreamedLines::Clear() {
     if (out_)
         throw std::logic_error("lines already written cannot be cleared");
     count_ = 0;
@@ -27,7 +26,7 @@ void TStreamedLines::Clear() {
     lastConverted_ = false;
 }
 
-void TStreamedLines::Open() {
+void StreamedLines::Open() {
     out_.emplace(CheckedOutput(open_(path_)));
     WriteListingStart(*out_);
 }
@@ -35,7 +34,7 @@ void TStreamedLines::Open() {
 // Text outside ASCII goes through the code page's conversion, which is slow to start; as
 // every count label repeats the name, the converted part up to the last character outside
 // ASCII is kept for the next line. The rest is ASCII and the same in the code page.
-void TStreamedLines::Add(std::string_view s) {
+void StreamedLines::Add(std::string_view s) {
     std::size_t front = s.size();
     while (front > 0 && static_cast<unsigned char>(s[front - 1]) < 0x80)
         --front;
@@ -51,42 +50,42 @@ void TStreamedLines::Add(std::string_view s) {
     lastText_.assign(s);
 }
 
-void TStreamedLines::CheckLast(int i) const {
+void StreamedLines::CheckLast(int i) const {
     if (i != count_ - 1)
         throw std::out_of_range("only the last line is kept");
 }
 
-std::string TStreamedLines::Get(int i) const {
+std::string StreamedLines::Get(int i) const {
     CheckLast(i);
     if (lastConverted_)
         return lastText_;
     return std::string(last_, end_ - kLineEnd.size());
 }
 
-void TStreamedLines::Put(int i, std::string_view s) {
+void StreamedLines::Put(int i, std::string_view s) {
     CheckLast(i);
     end_ = last_;
     --count_;
     Add(s);
 }
 
-void TStreamedLines::WillSaveTo(const std::string& path) {
+void StreamedLines::WillSaveTo(const std::string& path) {
     if (out_ && path != path_)
         throw std::logic_error("lines are written to " + path_ + ", not " + path);
     path_ = path;
 }
 
-void TStreamedLines::InputOpened() {
+void StreamedLines::InputOpened() {
     if (!out_)
         Open();
 }
 
-void TStreamedLines::AddAfterHandOver(std::string_view s) {
+void StreamedLines::AddAfterHandOver(std::string_view s) {
     HandOver(s.size() + kLineEnd.size());
-    TStreamedLines::AddAscii(s);
+    StreamedLines::AddAscii(s);
 }
 
-void TStreamedLines::HandOver(std::size_t room) {
+void StreamedLines::HandOver(std::size_t room) {
     if (end_ != staged_.get()) {
         if (path_.empty())
             throw std::logic_error("lines handed over before their path was told");
@@ -105,7 +104,7 @@ void TStreamedLines::HandOver(std::size_t room) {
 
 // Writes what is staged without emptying the stage, so that the last line stays readable
 // after the save, as in any other list.
-void TStreamedLines::SaveToFile(const std::string& path) {
+void StreamedLines::SaveToFile(const std::string& path) {
     WillSaveTo(path);
     if (!out_)
         Open();

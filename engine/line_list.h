@@ -52,7 +52,7 @@ private:
 };
 
 // Lines held in memory.
-class TStringList : public TStrings {
+class StringList : public TStrings {
 public:
     void Clear() override { lines_.clear(); }
     void Add(std::string_view s) override { lines_.emplace_back(s); }
@@ -69,12 +69,12 @@ private:
 // is opened by `open`, given the path WillSaveTo was told, when the input is open or the
 // first lines are handed to it; a conversion that fails leaves nothing behind. SaveToFile
 // writes the rest and commits.
-class TStreamedLines : public TStrings {
+class StreamedLines : public TStrings {
 public:
     using OpenFn = std::function<OutputFile(const std::string& path)>;
 
-    TStreamedLines(); // opens an OutputFile on the path
-    explicit TStreamedLines(OpenFn open) : open_(std::move(open)) {}
+    StreamedLines(); // opens an OutputFile on the path
+    explicit StreamedLines(OpenFn open) : open_(std::move(open)) {}
 
     void Clear() override;
     void Add(std::string_view s) override;

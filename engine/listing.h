@@ -19,7 +19,7 @@ inline constexpr std::int64_t kProgressStep = 1 << 20;
 // What a front end sees of a long job and how it stops one.
 struct JobControl {
     ProgressFn progress;
-    // When set, the job stops at its next block read with ECancelled and saves nothing.
+    // When set, the job stops at its next block read with Cancelled and saves nothing.
     const CancelFlag* cancel = nullptr;
     // Told the input's size once it is open, when it has one (a regular file).
     std::function<void(std::int64_t totalBytes)> sizeKnown = {};
@@ -42,8 +42,8 @@ struct ConvertOptions {
 };
 
 // Clears lines, builds the listing of the file at s in them and saves them to
-// ListingPath(s) (or as options say). Failures leave as EInOutError (input), EStreamError
-// (listing file) or ECancelled; the lines added by then stay, and the input file is closed
+// ListingPath(s) (or as options say). Failures leave as EInOutError (input), OutputError
+// (listing file) or Cancelled; the lines added by then stay, and the input file is closed
 // on every path out.
 void Convert(const std::string& s, TStrings& lines, const JobControl& job = {},
              const ConvertOptions& options = {});

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const quarvel::Exception&) {
         return 0; // refused: fine, whatever the reason
     }
-    quarvel::TStringList lines;
+    quarvel::StringList lines;
     quarvel::Convert(decoded, lines);
     const std::string expected = Normalized(listing);
     const std::string again = ReadFile(decoded + ".hex");

@@ -21,42 +21,42 @@ public:
 };
 
 // Writing an output file failed.
-class EStreamError : public Exception {
+class OutputError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // The output file could not be created (or put in place): `Cannot create file "<path>". <why>`.
-class EFCreateError : public EStreamError {
+class CreateFileError : public OutputError {
 public:
-    EFCreateError(const std::string& path, int errorCode);
-    EFCreateError(const std::string& path, const std::string& why);
+    CreateFileError(const std::string& path, int errorCode);
+    CreateFileError(const std::string& path, const std::string& why);
 };
 
 // The output file exists and the caller asked not to replace it: `... File exists`.
-class EFileExists : public EFCreateError {
+class FileExistsError : public CreateFileError {
 public:
-    explicit EFileExists(const std::string& path) : EFCreateError(path, "File exists") {}
+    explicit FileExistsError(const std::string& path) : CreateFileError(path, "File exists") {}
 };
 
 // The scratch file of a save in the temporary folder could not be made or written, a
 // failure of that folder, not of the target: `Cannot <doing> temporary file in "<folder>":
 // <why>`.
-class TemporaryFileError : public EStreamError {
+class TemporaryFileError : public OutputError {
 public:
     TemporaryFileError(const std::string& doing, const std::string& folder, int errorCode);
 };
 
 // Writing to a created output file failed: "Stream write error: <why>".
-class EWriteError : public EStreamError {
+class WriteError : public OutputError {
 public:
-    explicit EWriteError(int errorCode);
+    explicit WriteError(int errorCode);
 };
 
 // A job stopped because its front end asked it to (see CancelFlag).
-class ECancelled : public Exception {
+class Cancelled : public Exception {
 public:
-    ECancelled() : Exception("Cancelled") {}
+    Cancelled() : Exception("Cancelled") {}
 };
 
 // Reading byte 2^31 or beyond: the byte count of a listing is a signed 32-bit number.

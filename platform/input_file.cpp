@@ -14,7 +14,7 @@ bool InputFile::Refill() {
     if (left_ == 0) // the whole part asked for is read
         return false;
     if (cancel_ && cancel_->load(std::memory_order_relaxed))
-        throw ECancelled();
+        throw Cancelled();
     const std::size_t n = waitsForWriter_ ? ReadWaiting() : ReadBlock();
     pos_ = 0;
     end_ = n;

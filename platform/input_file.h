@@ -14,7 +14,7 @@
 
 namespace quarvel {
 
-// Set by another thread to stop a job that reads: the next block read raises ECancelled,
+// Set by another thread to stop a job that reads: the next block read raises Cancelled,
 // and so does a read waiting on a FIFO or a terminal, within kCancelCheckMs.
 using CancelFlag = std::atomic<bool>;
 
@@ -40,7 +40,7 @@ public:
     //
     // A FIFO is read as `cat` reads it: Open returns at once, the reads wait for a writer
     // and take every byte written until the last writer closes. Only a cancel request
-    // ends the wait early (ECancelled). Terminals, other character devices and sockets
+    // ends the wait early (Cancelled). Terminals, other character devices and sockets
     // are waited on the same way, so that no read of them outlasts a cancel request.
     //
     // A regular file must reach its end with the size and modification time it had when

@@ -22,7 +22,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::RefuseToOverwrite(const FileIdentity& input) const {
     if (Overwrites() == input)
-        throw EStreamError("input file is output file");
+        throw OutputError("input file is output file");
 }
 
 void OutputFile::Flush() {

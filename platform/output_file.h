@@ -13,7 +13,7 @@ namespace quarvel {
 // What a save does with a file that already has the target's name.
 enum class Existing {
     kReplace, // replace it (the listing of a file is always rewritten)
-    kRefuse,  // leave it and fail with EFileExists, also when it appears while writing
+    kRefuse,  // leave it and fail with FileExistsError, also when it appears while writing
 };
 
 // Writes go to a file with no name (or, where the file system cannot make one, a hidden
@@ -26,8 +26,8 @@ enum class Existing {
 // SIGTERM or SIGHUP too, see platform/process.h).
 //
 // The target is never written through a link: a symbolic link at the target is refused
-// (EFCreateError "... It is a symbolic link"), as are a folder (EISDIR) and, for kRefuse,
-// any existing file (EFileExists). An existing file the user may not write (read-only,
+// (CreateFileError "... It is a symbolic link"), as are a folder (EISDIR) and, for kRefuse,
+// any existing file (FileExistsError). An existing file the user may not write (read-only,
 // or another's) is refused with EACCES before anything is written; root, who may write
 // anything, replaces it (on Windows a read-only file is refused for every user). These
 // checks are made when the file is constructed, so a job fails before its long work, and
@@ -42,8 +42,8 @@ enum class Existing {
 // while copying (a full disk after the target's room was reserved, a device error) may leave it
 // part written. Signals are held back during the copy.
 //
-// Creating fails with EFCreateError, writing with EWriteError, putting in place with
-// EFCreateError.
+// Creating fails with CreateFileError, writing with WriteError, putting in place with
+// CreateFileError.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path, Existing existing = Existing::kReplace);
@@ -56,7 +56,7 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // Fails with EStreamError "input file is output file" when this output would replace or
+    // Fails with OutputError "input file is output file" when this output would replace or
     // write into that file, however named (standard output: when it is that regular file).
     void RefuseToOverwrite(const FileIdentity& input) const;
 

@@ -17,7 +17,7 @@ void UseBinaryStandardStreams();
 // From now on SIGINT, SIGTERM and SIGHUP first remove the temporary file of every
 // OutputFile not yet committed, then end the process with the signal's usual status.
 // A file-size limit no longer ends the process (SIGXFSZ is ignored): the write fails
-// with EWriteError "File too large" instead. A signal the process was started with
+// with WriteError "File too large" instead. A signal the process was started with
 // ignored (nohup's SIGHUP, SIGINT of a background job) stays ignored. On Windows, Ctrl+C,
 // Ctrl+Break and closing the console remove them the same way. Call once, before any other
 // thread starts.

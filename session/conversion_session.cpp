@@ -105,13 +105,13 @@ private:
             return;
         try {
             step();
-        } catch (const EStreamError&) {
+        } catch (const OutputError&) {
             fileFailure_ = std::current_exception();
         }
     }
 
     ConversionSession& session_;
-    TStreamedLines file_;
+    StreamedLines file_;
     int count_ = 0;
     std::string last_;
     std::string chunk_;
@@ -163,7 +163,7 @@ void ConversionSession::Work() {
         Convert(path_, lines, job);
         outcome.kind = SessionOutcome::Kind::kSaved;
         outcome.listingPath = ListingPath(path_);
-    } catch (const ECancelled&) {
+    } catch (const Cancelled&) {
         outcome.kind = SessionOutcome::Kind::kCancelled;
     } catch (...) {
         outcome.kind = SessionOutcome::Kind::kFailed;
@@ -183,7 +183,7 @@ void ConversionSession::Push(std::string&& chunk) {
         waitsForRoom_ = false;
     }
     if (cancel_ && !saved_)
-        throw ECancelled();
+        throw Cancelled();
     if (!showing_)
         return;
     queuedBytes_ += chunk.size();

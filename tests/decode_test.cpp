@@ -115,10 +115,10 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
         const std::string bytes = test::RandomBytes(sizes[i], random());
         WriteBytes(path, bytes);
         if (i % 2 == 0) {
-            TStringList lines;
+            StringList lines;
             Convert(path, lines);
         } else {
-            TStreamedLines lines;
+            StreamedLines lines;
             Convert(path, lines);
         }
 
@@ -177,7 +177,7 @@ TEST_F(DecodeTest, MissingListingFailsBeforeOpeningTheOutput) {
 
 TEST_F(DecodeTest, MalformedListingLeavesAnEarlierOutputIntact) {
     WriteBytes(Output(), "earlier");
-    EXPECT_THROW(DecodeText(Joined(SequenceLines(300)) + "junk"), EListingError);
+    EXPECT_THROW(DecodeText(Joined(SequenceLines(300)) + "junk"), ListingError);
     EXPECT_EQ(dir.Entries(), "in.hex|out");
     EXPECT_EQ(ReadBytes(Output()), "earlier");
 }
@@ -188,7 +188,7 @@ TEST_F(DecodeTest, OpensListingsOfTwoGibibytesAndMore) {
     const std::string listing = dir.File("big.hex");
     if (!test::MakeSparseFile(listing, InputFile::kMaxSize + 1))
         GTEST_SKIP() << test::kNoSparseFiles;
-    EXPECT_THROW_MSG(DecodeFile(listing), EListingError, "line 1, column 1: expected \";\"");
+    EXPECT_THROW_MSG(DecodeFile(listing), ListingError, "line 1, column 1: expected \";\"");
 }
 
 // A front end is told how many listing bytes have been read, about every mebibyte: after
@@ -276,7 +276,7 @@ TEST_F(DecodeTest, RefusesMalformedListings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listing.substr(0, 200));
-        const auto e = test::ThrownBy<EListingError>([&] { DecodeText(c.listing); }, "decoding");
+        const auto e = test::ThrownBy<ListingError>([&] { DecodeText(c.listing); }, "decoding");
         if (e) {
             EXPECT_EQ(e->Line, c.line);
             EXPECT_EQ(e->Column, c.column);
@@ -295,7 +295,7 @@ TEST_F(DecodeTest, ReadsLinesCutByTheEndOfTheReadersBuffer) {
     for (std::size_t length = 1; length <= 90; ++length) {
         const std::string path = dir.File(std::string(length, 'n'));
         WriteBytes(path, bytes);
-        TStringList lines;
+        StringList lines;
         Convert(path, lines);
         std::string lf = ReadBytes(path + ".hex");
         for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at))
@@ -324,7 +324,7 @@ TEST_F(DecodeTest, FindsAWrongByteAnywhereInALine) {
             try {
                 DecodeText(listing);
                 ADD_FAILURE() << "accepted";
-            } catch (const EListingError& e) {
+            } catch (const ListingError& e) {
                 EXPECT_EQ(e.Line, static_cast<std::int64_t>(index + 1));
                 EXPECT_EQ(e.Column, static_cast<std::int64_t>(column));
             }

@@ -72,7 +72,7 @@ TEST_F(FifoTest, WaitsForALateWriterAndReadsEveryByte) {
 
 TEST_F(FifoTest, ACancelEndsTheWaitForAWriter) {
     std::thread canceller = CancelLater();
-    EXPECT_THROW(ReadAll(), ECancelled);
+    EXPECT_THROW(ReadAll(), Cancelled);
     canceller.join();
 }
 
@@ -86,7 +86,7 @@ TEST_F(FifoTest, ACancelledJobSavesNothing) {
     } cases[] = {
         {"convert", "pipe",
          [](const std::string& path, const JobControl& job) {
-             TStringList lines;
+             StringList lines;
              Convert(path, lines, job);
          },
          "pipe.hex"},
@@ -104,7 +104,7 @@ TEST_F(FifoTest, ACancelledJobSavesNothing) {
         const std::string before = dir.Entries();
         cancel = false;
         std::thread canceller = CancelLater();
-        EXPECT_THROW(c.job(dir.File(c.fifoName), {.progress = {}, .cancel = &cancel}), ECancelled)
+        EXPECT_THROW(c.job(dir.File(c.fifoName), {.progress = {}, .cancel = &cancel}), Cancelled)
             << c.name;
         canceller.join();
         EXPECT_EQ(ReadBytes(dir.File(c.target)), "earlier") << c.name;
@@ -144,7 +144,7 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
             const std::string target = dir.File(decode ? "in" : "in.hex");
             WriteBytes(dir.File("in"), test::RandomBytes(decode ? 600 << 10 : 3 << 20));
             if (decode) { // a listing of 3.3 MB
-                TStringList lines;
+                StringList lines;
                 Convert(dir.File("in"), lines);
             }
             // An old modification time, so that a change now shows whatever the clock's grain.
@@ -163,7 +163,7 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
                     Decode(
                         input, [&] { return OutputFile(target); }, job);
                 } else {
-                    TStringList lines;
+                    StringList lines;
                     Convert(input, lines, job);
                 }
             };
@@ -211,7 +211,7 @@ TEST(InputErrorTest, EveryErrorUsersMeetHasAMessageOfItsOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        TStringList lines;
+        StringList lines;
         EXPECT_THROW_MSG(Convert(c.path, lines), EInOutError, c.message);
     }
     ::close(sock);

@@ -9,14 +9,14 @@ namespace {
 struct StringListMaker {
     explicit StringListMaker(const std::string&) {}
     TStrings& List() { return lines; }
-    TStringList lines;
+    StringList lines;
 };
 
 // Lines handed on to the listing file as they come, in pieces.
 struct StreamedLinesMaker {
     explicit StreamedLinesMaker(const std::string&) {}
     TStrings& List() { return lines; }
-    TStreamedLines lines;
+    StreamedLines lines;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(InMemory, LineListTest, StringListMaker);

@@ -39,7 +39,7 @@ protected:
     }
 
     TempDir dir;
-    TStringList lines;
+    StringList lines;
 };
 
 TEST_F(ListingTest, WritesTheDocumentedExamples) {
@@ -76,7 +76,7 @@ TEST_P(ListingSizeTest, MatchesTheFormatWithEitherLineList) {
     EXPECT_EQ(ConvertBytes("in.bin", bytes), expected);
 
     const std::string path = dir.File("in.bin");
-    TStreamedLines streamed;
+    StreamedLines streamed;
     Convert(path, streamed);
     EXPECT_EQ(ReadBytes(path + ".hex"), expected);
 }
@@ -120,7 +120,7 @@ TEST_F(ListingTest, CancelStopsAtTheNextBlock) {
                        },
                    .cancel = &cancel,
                    .sizeKnown = [&](std::int64_t size) { sizes.push_back(size); }};
-    EXPECT_THROW(Convert(path, lines, job), ECancelled);
+    EXPECT_THROW(Convert(path, lines, job), Cancelled);
     EXPECT_EQ(reports, std::vector<std::int64_t>{1048576});
     EXPECT_EQ(sizes, std::vector<std::int64_t>{3 * 1048576});
     EXPECT_FALSE(Exists(path + ".hex"));
@@ -132,7 +132,7 @@ TEST_F(ListingTest, StreamsAListingLongerThanOnePiece) {
     const std::string bytes = RandomBytes(1 << 20, 7);
     const std::string path = dir.File("caf\xC3\xA9.bin");
     WriteBytes(path, bytes);
-    TStreamedLines streamed;
+    StreamedLines streamed;
     Convert(path, streamed);
     EXPECT_EQ(ReadBytes(path + ".hex"), ExpectedListing("caf\xE9.bin", bytes));
 }
@@ -153,7 +153,7 @@ TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
         ::close(fds[1]);
     });
     const std::string listing = dir.File("pipe.hex");
-    TStreamedLines streamed([&](const std::string&) { return OutputFile(listing); });
+    StreamedLines streamed([&](const std::string&) { return OutputFile(listing); });
     Convert("/proc/self/fd/" + std::to_string(fds[0]), streamed);
     writer.join();
     ::close(fds[0]);
@@ -232,7 +232,7 @@ TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfFilesAndStreams) {
             }
             ::close(fd);
         });
-        TStreamedLines streamed([&](const std::string&) { return OutputFile(input + ".hex"); });
+        StreamedLines streamed([&](const std::string&) { return OutputFile(input + ".hex"); });
         Convert(fifo, streamed, {}, part);
         writer.join();
         std::signal(SIGPIPE, previous);
@@ -266,7 +266,7 @@ TEST_F(ListingTest, SeeksToThePartOfARegularFile) {
 TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
     TempDir dir;
     const std::string path = dir.File("out.hex");
-    TStreamedLines lines;
+    StreamedLines lines;
     lines.WillSaveTo(path);
     lines.Add(";\xC3\xA9_0:");
     EXPECT_EQ(lines.Get(0), ";\xC3\xA9_0:"); // as added, not in the file's code page
@@ -307,7 +307,7 @@ TEST_F(ListingTest, WritesTheFileNameIntoLabelsInWindows1252) {
         EXPECT_NE(listing.find("\r\n;" + c.label + "_128:\r\n"), std::string::npos) << c.name;
         EXPECT_TRUE(Exists(dir.File(c.name + ".hex"))) << c.name;
 
-        TStreamedLines streamed; // converts the name its own way: once for all labels
+        StreamedLines streamed; // converts the name its own way: once for all labels
         Convert(dir.File(c.name), streamed);
         EXPECT_EQ(ReadBytes(dir.File(c.name + ".hex")), listing) << c.name;
     }
@@ -387,7 +387,7 @@ TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
 TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
     const std::string listing = dir.File("in.bin.hex");
     ASSERT_TRUE(std::filesystem::create_directory(listing));
-    EXPECT_THROW_MSG(ConvertBytes("in.bin", Sequence(40)), EFCreateError,
+    EXPECT_THROW_MSG(ConvertBytes("in.bin", Sequence(40)), CreateFileError,
                      "Cannot create file \"" + listing + "\". Is a directory");
     EXPECT_EQ(lines.Count(), 4);
     EXPECT_EQ(lines.Get(3), "\t0x20,0x21,0x22,0x23,0x24,0x25,0x26,0x27");
@@ -397,10 +397,10 @@ TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
 TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
     const std::string input = dir.File("in.bin");
     WriteBytes(input, "1");
-    TStreamedLines toElsewhere(
+    StreamedLines toElsewhere(
         [&](const std::string&) { return OutputFile(dir.File("gone/in.bin.hex")); });
     const int filesBefore = test::OpenFileCount();
-    EXPECT_THROW_MSG(Convert(input, toElsewhere), EFCreateError,
+    EXPECT_THROW_MSG(Convert(input, toElsewhere), CreateFileError,
                      "Cannot create file \"" + dir.File("gone/in.bin.hex") +
                          "\". No such file or directory");
     EXPECT_EQ(test::OpenFileCount(), filesBefore); // the input was closed
@@ -434,10 +434,10 @@ TEST_F(ListingTest, KeepsTheEarlierListingWhenTheDiskFills) {
     const int filesBefore = test::OpenFileCount();
 
     for (const bool streamed : {false, true}) {
-        TStreamedLines streamedLines;
+        StreamedLines streamedLines;
         TStrings& target = streamed ? static_cast<TStrings&>(streamedLines) : lines;
         const FileSizeLimit limit(1 << 20);
-        EXPECT_THROW_MSG(Convert(input, target), EWriteError, "Stream write error: File too large");
+        EXPECT_THROW_MSG(Convert(input, target), WriteError, "Stream write error: File too large");
     }
     EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), "earlier listing");
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
@@ -475,7 +475,7 @@ TEST_F(ListingTest, ReplacesAnEarlierListingOnlyWhereTheUserMayWriteIt) {
             ASSERT_EQ(::chown(dir.Path().c_str(), owner.uid, owner.gid), 0);
         }
         EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
-                        TStringList list;
+                        StringList list;
                         Convert(input, list);
                     }),
                     ::testing::ExitedWithCode(c.exitCode), c.error);

@@ -69,7 +69,7 @@ TEST_P(SafeSaveTest, RefusesTargetsItMustNotWriteThrough) {
         c.plant();
         const std::string before = dir.Entries();
         SCOPED_TRACE(c.name);
-        EXPECT_THROW_MSG(Save(target, "new bytes", c.existing), EFCreateError,
+        EXPECT_THROW_MSG(Save(target, "new bytes", c.existing), CreateFileError,
                          "Cannot create file \"" + target + "\". " + c.message);
         EXPECT_EQ(ReadBytes(victim), "private") << c.name;
         EXPECT_EQ(dir.Entries(), before) << c.name;
@@ -95,7 +95,7 @@ TEST_P(SafeSaveTest, RefusesAFileThatAppearsWhileWriting) {
     OutputFile out(target, Existing::kRefuse);
     out.Write("new bytes");
     WriteBytes(target, "came meanwhile");
-    EXPECT_THROW(out.Commit(), EFileExists);
+    EXPECT_THROW(out.Commit(), FileExistsError);
     EXPECT_EQ(ReadBytes(target), "came meanwhile");
     EXPECT_EQ(dir.Entries(), "out");
 }
@@ -113,7 +113,7 @@ TEST_P(SafeSaveTest, SavesNamesUpToTheLimit) {
         const std::string input = dir.File(std::string(length, 'n'));
         WriteBytes(input, "1");
         WriteBytes(input + ".hex", "earlier"); // replaced, as listings are
-        TStringList lines;
+        StringList lines;
         EXPECT_NO_THROW(Convert(input, lines)) << length;
         EXPECT_EQ(ReadBytes(input + ".hex"),
                   ";" + std::string(length, 'n') + "_0:\r\nCDATA\t0x31\r\n")
@@ -122,7 +122,7 @@ TEST_P(SafeSaveTest, SavesNamesUpToTheLimit) {
         std::filesystem::remove(input);
     }
     const std::string tooLong = dir.File(std::string(256, 'n'));
-    EXPECT_THROW(Save(tooLong, "x"), EFCreateError);
+    EXPECT_THROW(Save(tooLong, "x"), CreateFileError);
     EXPECT_EQ(dir.Entries(), "");
 }
 
@@ -179,7 +179,7 @@ TEST_P(SafeSaveTest, SavesWhereTheFileSystemRefusesChmod) {
                 WriteBytes(target, "earlier");
             posix::chmodRefusedWith = c.error;
             if (c.message) {
-                EXPECT_THROW_MSG(Save(target, "new bytes"), EFCreateError,
+                EXPECT_THROW_MSG(Save(target, "new bytes"), CreateFileError,
                                  "Cannot create file \"" + target + "\". " + c.message);
                 EXPECT_EQ(dir.Entries(), replacing ? "out" : "");
             } else {
@@ -199,16 +199,16 @@ TEST(InputIsNeverOutputTest, RefusesASecondNameOfTheInput) {
     const std::string input = dir.File("in.bin");
     WriteBytes(input, "1");
     ASSERT_EQ(::link(input.c_str(), (input + ".hex").c_str()), 0);
-    TStringList lines;
-    TStreamedLines streamed;
+    StringList lines;
+    StreamedLines streamed;
     for (TStrings* list : {static_cast<TStrings*>(&lines), static_cast<TStrings*>(&streamed)})
-        EXPECT_THROW_MSG(Convert(input, *list), EStreamError, "input file is output file");
+        EXPECT_THROW_MSG(Convert(input, *list), OutputError, "input file is output file");
     EXPECT_EQ(ReadBytes(input), "1");
 
     const std::string listing = dir.File("x.hex");
     WriteBytes(listing, ";x_0:\r\nCDATA\t0x41\r\n");
     ASSERT_EQ(::link(listing.c_str(), dir.File("x").c_str()), 0);
-    EXPECT_THROW_MSG(Decode(listing, [&] { return OutputFile(dir.File("x")); }), EStreamError,
+    EXPECT_THROW_MSG(Decode(listing, [&] { return OutputFile(dir.File("x")); }), OutputError,
                      "input file is output file");
     EXPECT_EQ(ReadBytes(listing), ";x_0:\r\nCDATA\t0x41\r\n");
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex|x|x.hex");
@@ -282,7 +282,7 @@ protected:
 };
 
 void ConvertFile(const std::string& path) {
-    TStringList lines;
+    StringList lines;
     Convert(path, lines);
 }
 

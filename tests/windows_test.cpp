@@ -68,7 +68,7 @@ protected:
     }
 
     TempDir dir;
-    TStringList lines;
+    StringList lines;
 };
 
 TEST(WindowsPaths, TheFileNameFollowsTheLastBackslashSlashOrColon) {
@@ -208,7 +208,7 @@ TEST_F(WindowsTest, ReplacesAnEarlierListingOnlyWhenItMay) {
     try {
         ConvertBytes("in.bin", "new");
         ADD_FAILURE() << "replaced a read-only listing";
-    } catch (const EFCreateError& e) {
+    } catch (const CreateFileError& e) {
         EXPECT_EQ(e.what(),
                   "Cannot create file \"" + dir.File("in.bin.hex") + "\". Permission denied");
     }
@@ -218,19 +218,19 @@ TEST_F(WindowsTest, ReplacesAnEarlierListingOnlyWhenItMay) {
 
     const OtherProgramsHandle reader(dir.File("in.bin.hex"), 0); // an editor holding it
     ASSERT_NE(reader.Get(), INVALID_HANDLE_VALUE);
-    EXPECT_THROW(ConvertBytes("in.bin", "new"), EFCreateError);
+    EXPECT_THROW(ConvertBytes("in.bin", "new"), CreateFileError);
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
 }
 
 TEST_F(WindowsTest, RefusesAnExistingTargetWhenAskedTo) {
     WriteBytes(dir.File("out"), "earlier");
-    EXPECT_THROW(OutputFile(dir.File("out"), Existing::kRefuse), EFileExists);
+    EXPECT_THROW(OutputFile(dir.File("out"), Existing::kRefuse), FileExistsError);
 
     {
         OutputFile late(dir.File("late"), Existing::kRefuse);
         late.Write("new");
         WriteBytes(dir.File("late"), "appeared meanwhile");
-        EXPECT_THROW(late.Commit(), EFileExists);
+        EXPECT_THROW(late.Commit(), FileExistsError);
     }
     EXPECT_EQ(ReadBytes(dir.File("late")), "appeared meanwhile");
     EXPECT_EQ(dir.Entries(), "late|out");
@@ -245,7 +245,7 @@ TEST_F(WindowsTest, NeverWritesThroughASymbolicLink) {
         GTEST_SKIP() << "this system makes no symbolic links: error " << ::GetLastError();
     try {
         EXPECT_EQ(ConvertBytes("in.bin", "A"), ";in.bin_0:\r\nCDATA\t0x41\r\n");
-    } catch (const EFCreateError& e) {
+    } catch (const CreateFileError& e) {
         EXPECT_NE(std::string(e.what()).find("It is a symbolic link"), std::string::npos);
     }
     EXPECT_EQ(ReadBytes(dir.File("private")), "secret");
@@ -327,7 +327,7 @@ TEST(WindowsPipes, ACancelRequestEndsTheWaitForAWriter) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancel = true;
     });
-    EXPECT_THROW(f.AtEnd(), ECancelled);
+    EXPECT_THROW(f.AtEnd(), Cancelled);
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
@@ -353,10 +353,10 @@ TEST(WindowsPipes, APipeIsRefusedBeforeItIsReadWhenItsListingCannotBeSaved) {
             std::this_thread::yield();
         cancel = true;
     });
-    TStreamedLines lines;
+    StreamedLines lines;
     JobControl job;
     job.cancel = &cancel;
-    EXPECT_THROW_MSG(Convert("\\\\.\\pipe\\quarvel-test-unsaved", lines, job), EFCreateError,
+    EXPECT_THROW_MSG(Convert("\\\\.\\pipe\\quarvel-test-unsaved", lines, job), CreateFileError,
                      "Cannot create file \"\\\\.\\pipe\\quarvel-test-unsaved.hex\". A pipe or "
                      "device path (\\\\.\\...) holds no files");
     cancel = true;
@@ -399,7 +399,7 @@ TEST_F(WindowsTest, RefusesTargetNamesNoFileCanHaveBeforeWriting) {
          "File name too long"},
     };
     for (const auto& c : cases) {
-        EXPECT_THROW_MSG(OutputFile out(c.path), EFCreateError,
+        EXPECT_THROW_MSG(OutputFile out(c.path), CreateFileError,
                          "Cannot create file \"" + c.path + "\". " + c.why);
     }
     EXPECT_EQ(dir.Entries(), "");
@@ -537,7 +537,7 @@ TEST_F(WindowsTest, ATargetInUseIsFoundBeforeWriting) {
     WriteBytes(dir.File("x.hex"), "earlier");
     const OtherProgramsHandle editor(dir.File("x.hex"), FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_NE(editor.Get(), INVALID_HANDLE_VALUE);
-    EXPECT_THROW_MSG(OutputFile out(dir.File("x.hex")), EFCreateError,
+    EXPECT_THROW_MSG(OutputFile out(dir.File("x.hex")), CreateFileError,
                      "Cannot create file \"" + dir.File("x.hex") +
                          "\". File in use by another program");
     EXPECT_EQ(dir.Entries(), "x.hex");
@@ -591,7 +591,7 @@ TEST_F(WindowsTest, OnlyNameSurrogateReparsePointsAreLinks) {
         if (*c.refusal == '\0') {
             EXPECT_EQ(ConvertBytes("in.bin", "A"), ";in.bin_0:\r\nCDATA\t0x41\r\n") << c.tag;
         } else {
-            EXPECT_THROW_MSG(ConvertBytes("in.bin", "A"), EFCreateError,
+            EXPECT_THROW_MSG(ConvertBytes("in.bin", "A"), CreateFileError,
                              "Cannot create file \"" + dir.File("in.bin.hex") + "\". " + c.refusal);
             EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), "earlier");
         }
@@ -633,7 +633,7 @@ TEST_F(WindowsTest, ReplaceFileFailuresLeaveOneWholeListing) {
         try {
             ConvertBytes("in.bin", "A");
             EXPECT_EQ(c.refusal, "") << c.error;
-        } catch (const EFCreateError& e) {
+        } catch (const CreateFileError& e) {
             EXPECT_NE(c.refusal, "") << e.what();
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
         }
@@ -740,7 +740,7 @@ TEST_F(WindowsTest, CopiesOverTheTargetOnlyWithRoomAndKeepsItWholeOnAFullDisk) {
         std::string failure;
         try {
             ConvertBytes("in.bin", c.input);
-        } catch (const EStreamError& e) {
+        } catch (const OutputError& e) {
             failure = e.what();
         }
         EXPECT_EQ(failure, c.failure) << c.input.size();

@@ -184,7 +184,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     // Nothing may unwind through the system's frames: a failure is shown here.
     try {
         return form->OnMessage(message, wParam, lParam);
-    } catch (const quarvel::ECancelled&) {
+    } catch (const quarvel::Cancelled&) {
         // The user asked for it: nothing to report.
     } catch (...) {
         form->ShowError(quarvel::FailureMessage(std::current_exception()));

@@ -62,7 +62,7 @@ std::size_t InputFile::ReadWaiting() {
                 throw EInOutError(errno);
         }
         if (cancel_ && cancel_->load(std::memory_order_relaxed))
-            throw ECancelled();
+            throw Cancelled();
     }
 }
 

@@ -168,25 +168,25 @@ OutputFile::OutputFile(const std::string& path, Existing existing)
     struct stat old;
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
-        throw EFCreateError(path, errno);
+        throw CreateFileError(path, errno);
     if (exists && S_ISLNK(old.st_mode))
-        throw EFCreateError(path, kSymlinkRefused);
+        throw CreateFileError(path, kSymlinkRefused);
     if (exists && S_ISDIR(old.st_mode))
-        throw EFCreateError(path, EISDIR);
+        throw CreateFileError(path, EISDIR);
     if (exists && existing == Existing::kRefuse)
-        throw EFileExists(path);
+        throw FileExistsError(path);
     if (exists && ::access(path.c_str(), W_OK) != 0)
-        throw EFCreateError(path, errno);
+        throw CreateFileError(path, errno);
 
     const int error = OpenBeside();
     const bool folderRefuses = error == EACCES || error == EPERM;
     if (folderRefuses && exists && S_ISREG(old.st_mode))
         OpenInPlace();
     else if (error != 0)
-        throw EFCreateError(path, error);
+        throw CreateFileError(path, error);
     else if (const int kept = KeepOwnerAndMode(fd_, exists ? &old : nullptr); kept != 0) {
         Discard();
-        throw EFCreateError(path, kept);
+        throw CreateFileError(path, kept);
     }
     buffer_.reserve(kBufferSize);
 }
@@ -213,17 +213,17 @@ void OutputFile::OpenInPlace() {
     targetFd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (targetFd_ < 0) {
         if (errno == ELOOP)
-            throw EFCreateError(path_, kSymlinkRefused);
-        throw EFCreateError(path_, errno);
+            throw CreateFileError(path_, kSymlinkRefused);
+        throw CreateFileError(path_, errno);
     }
     struct stat target;
     if (::fstat(targetFd_, &target) != 0 || !S_ISREG(target.st_mode)) {
         Discard();
-        throw EFCreateError(path_, "It is not a regular file");
+        throw CreateFileError(path_, "It is not a regular file");
     }
     if (target.st_nlink > 1) { // writing into it would change the file every name leads to
         Discard();
-        throw EFCreateError(path_, kLinksRefused);
+        throw CreateFileError(path_, kLinksRefused);
     }
     scratchFolder_ = TemporaryFolder();
     fd_ = OpenScratch(scratchFolder_);
@@ -270,7 +270,7 @@ void OutputFile::WriteOut(std::string_view bytes) {
     if (error != 0 && mode_ == Mode::kInPlace)
         throw TemporaryFileError("write", scratchFolder_, error);
     if (error != 0)
-        throw EWriteError(error);
+        throw WriteError(error);
 }
 
 std::optional<FileIdentity> OutputFile::Overwrites() const {
@@ -301,25 +301,25 @@ void OutputFile::CommitBeside() {
     // The data is on the disk before the name points at it, so that a crash leaves the
     // old file or the new one, never an empty one.
     if (::fdatasync(fd_) != 0)
-        throw EWriteError(errno);
+        throw WriteError(errno);
     if (mode_ == Mode::kUnnamed && !LinkUnnamed())
         return Discard(); // linked at the target itself
     if (::close(fd_) != 0 && errno != EINTR) {
         fd_ = -1;
-        throw EWriteError(errno);
+        throw WriteError(errno);
     }
     fd_ = -1;
     if (existing_ == Existing::kRefuse) {
         // link, unlike rename, fails on a file that appeared in the meantime.
         if (::link(tempPath_.c_str(), path_.c_str()) != 0) {
             if (errno == EEXIST)
-                throw EFileExists(path_);
-            throw EFCreateError(path_, errno);
+                throw FileExistsError(path_);
+            throw CreateFileError(path_, errno);
         }
         return Discard();
     }
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
-        throw EFCreateError(path_, errno);
+        throw CreateFileError(path_, errno);
     ForgetTemporary(); // the name is the target's now
 }
 
@@ -331,8 +331,8 @@ bool OutputFile::LinkUnnamed() {
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return false;
         if (errno == EEXIST)
-            throw EFileExists(path_);
-        throw EFCreateError(path_, errno);
+            throw FileExistsError(path_);
+        throw CreateFileError(path_, errno);
     }
     std::string name = TemporaryNameFor(path_);
     for (int attempt = 1;; ++attempt) {
@@ -340,7 +340,7 @@ bool OutputFile::LinkUnnamed() {
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             break;
         if (errno != EEXIST || attempt == 100)
-            throw EFCreateError(path_, errno);
+            throw CreateFileError(path_, errno);
     }
     NameTemporary(name);
     return true;
@@ -349,12 +349,12 @@ bool OutputFile::LinkUnnamed() {
 void OutputFile::CommitInPlace() {
     struct stat scratch;
     if (::fstat(fd_, &scratch) != 0)
-        throw EWriteError(errno);
+        throw WriteError(errno);
     const off_t size = scratch.st_size;
     // Room first: a disk found full now leaves the target as it was.
     if (size > 0 && ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
-        throw EWriteError(errno);
+        throw WriteError(errno);
     const SignalsHeld held; // an interrupted copy would leave the target half written
     buffer_.resize(kBufferSize);
     for (off_t done = 0; done < size;) {
@@ -362,20 +362,20 @@ void OutputFile::CommitInPlace() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw EWriteError(n < 0 ? errno : EIO);
+            throw WriteError(n < 0 ? errno : EIO);
         if (const int error =
                 WriteAll(targetFd_, buffer_.data(), static_cast<std::size_t>(n), done))
-            throw EWriteError(error);
+            throw WriteError(error);
         done += n;
     }
     buffer_.clear();
     if (::ftruncate(targetFd_, size) != 0 || ::fdatasync(targetFd_) != 0)
-        throw EWriteError(errno);
+        throw WriteError(errno);
     const int target = targetFd_;
     targetFd_ = -1;
     Discard();
     if (::close(target) != 0 && errno != EINTR)
-        throw EWriteError(errno);
+        throw WriteError(errno);
 }
 
 } // namespace quarvel

@@ -45,7 +45,7 @@ std::size_t InputFile::ReadWaiting() {
         if (available > 0)
             return ReadBlock();
         if (cancel_ && cancel_->load(std::memory_order_relaxed))
-            throw ECancelled();
+            throw Cancelled();
         ::Sleep(kCancelCheckMs);
     }
 }

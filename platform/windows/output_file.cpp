@@ -30,9 +30,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 std::wstring TargetPath(const std::string& path) {
     std::wstring wide;
     if (const int refused = windows::ExtendedPath(path, wide))
-        throw EFCreateError(path, refused);
+        throw CreateFileError(path, refused);
     if (windows::IsDevicePath(wide))
-        throw EFCreateError(path, kErrDevicePath);
+        throw CreateFileError(path, kErrDevicePath);
     return wide;
 }
 
@@ -56,14 +56,14 @@ TargetState Inspect(const std::string& path, const std::wstring& target) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return {};
-        throw EFCreateError(path, static_cast<int>(error));
+        throw CreateFileError(path, static_cast<int>(error));
     }
     FILE_ATTRIBUTE_TAG_INFO info{};
     const bool known = Calls().getFileInformation(file, FileAttributeTagInfo, &info, sizeof info);
     const DWORD error = ::GetLastError();
     ::CloseHandle(file);
     if (!known)
-        throw EFCreateError(path, static_cast<int>(error));
+        throw CreateFileError(path, static_cast<int>(error));
     return {true, info.FileAttributes, info.ReparseTag};
 }
 
@@ -73,8 +73,8 @@ void RefuseLinks(const std::string& path, const TargetState& target) {
     if (!(target.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         !IsReparseTagNameSurrogate(target.reparseTag))
         return;
-    throw EFCreateError(path, target.reparseTag == IO_REPARSE_TAG_MOUNT_POINT ? kErrJunction
-                                                                              : kErrSymbolicLink);
+    throw CreateFileError(path, target.reparseTag == IO_REPARSE_TAG_MOUNT_POINT ? kErrJunction
+                                                                                : kErrSymbolicLink);
 }
 
 // A target another program holds without sharing its deletion cannot be replaced: found
@@ -85,7 +85,7 @@ void RefuseInUse(const std::string& path, const std::wstring& target) {
     if (file != INVALID_HANDLE_VALUE)
         ::CloseHandle(file);
     else if (::GetLastError() == ERROR_SHARING_VIOLATION)
-        throw EFCreateError(path, ERROR_SHARING_VIOLATION);
+        throw CreateFileError(path, ERROR_SHARING_VIOLATION);
 }
 
 // A name that is new on every call: "~qv", eight hex digits, ".tmp".
@@ -240,7 +240,7 @@ bool CopyOver(HANDLE scratch, HANDLE target, LARGE_INTEGER size) {
 }
 
 [[noreturn]] void ThrowWriteError() {
-    throw EWriteError(static_cast<int>(::GetLastError()));
+    throw WriteError(static_cast<int>(::GetLastError()));
 }
 
 } // namespace
@@ -252,11 +252,11 @@ OutputFile::OutputFile(const std::string& path, Existing existing)
     if (state.exists) {
         RefuseLinks(path, state);
         if (state.attributes & FILE_ATTRIBUTE_DIRECTORY)
-            throw EFCreateError(path, kErrIsDirectory);
+            throw CreateFileError(path, kErrIsDirectory);
         if (existing == Existing::kRefuse)
-            throw EFileExists(path);
+            throw FileExistsError(path);
         if (state.attributes & FILE_ATTRIBUTE_READONLY)
-            throw EFCreateError(path, ERROR_ACCESS_DENIED);
+            throw CreateFileError(path, ERROR_ACCESS_DENIED);
         RefuseInUse(path, target);
     }
 
@@ -271,7 +271,7 @@ OutputFile::OutputFile(const std::string& path, Existing existing)
     } else {
         const bool folderRefuses = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
         if (!state.exists || !folderRefuses)
-            throw EFCreateError(path, static_cast<int>(error));
+            throw CreateFileError(path, static_cast<int>(error));
         OpenInPlace();
     }
     buffer_.reserve(kBufferSize);
@@ -285,13 +285,13 @@ void OutputFile::OpenInPlace() {
         TargetPath(path_).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (target == INVALID_HANDLE_VALUE)
-        throw EFCreateError(path_, static_cast<int>(::GetLastError()));
+        throw CreateFileError(path_, static_cast<int>(::GetLastError()));
     targetFd_ = HandleToInt(target);
     DWORD error = 0;
     const HANDLE scratch = CreateScratch(error);
     if (scratch == INVALID_HANDLE_VALUE) {
         Discard();
-        throw EFCreateError(path_, static_cast<int>(error));
+        throw CreateFileError(path_, static_cast<int>(error));
     }
     fd_ = HandleToInt(scratch);
 }
@@ -385,18 +385,18 @@ void OutputFile::CommitBeside() {
         if (const DWORD error = ReplaceTarget(temp, target, newKept)) {
             const std::string kept = tempPath_;
             if (!newKept)
-                throw EFCreateError(path_, static_cast<int>(error)); // the destructor tidies up
+                throw CreateFileError(path_, static_cast<int>(error)); // the destructor tidies up
             ForgetTemporary();
-            throw EFCreateError(path_, OsReason(static_cast<int>(error)) +
-                                           ". The new file is kept as \"" + kept + "\"");
+            throw CreateFileError(path_, OsReason(static_cast<int>(error)) +
+                                             ". The new file is kept as \"" + kept + "\"");
         }
         return ForgetTemporary();
     }
     if (!RenameByHandle(file, target, existing_ == Existing::kReplace)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            throw EFileExists(path_); // appeared while we wrote; the destructor tidies up
-        throw EFCreateError(path_, static_cast<int>(error));
+            throw FileExistsError(path_); // appeared while we wrote; the destructor tidies up
+        throw CreateFileError(path_, static_cast<int>(error));
     }
     ForgetTemporary();
     fd_ = -1;
@@ -422,7 +422,7 @@ void OutputFile::CommitInPlace() {
         const DWORD error = ::GetLastError();
         if (extended) // its own length back: whole if the copy wrote nothing yet
             SetEnd(target, oldSize);
-        throw EWriteError(static_cast<int>(error));
+        throw WriteError(static_cast<int>(error));
     }
     Discard();
 }

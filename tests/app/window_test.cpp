@@ -999,7 +999,7 @@ void WindowTest::runHandlerShowsWhatLeavesHandler() {
     bool ran = false;
     RunHandler([&] { ran = true; });
     RunHandler([] { throw quarvel::EInOutError(ENOENT); });
-    RunHandler([] { throw quarvel::ECancelled(); }); // asked for: nothing to show
+    RunHandler([] { throw quarvel::Cancelled(); }); // asked for: nothing to show
     RunHandler([] { throw 42; });
 
     QVERIFY(ran);
