@@ -1,0 +1,69 @@
+// The platform layer where POSIX systems have their own ways: Windows-1252 through iconv,
+// pipes reopened through /proc. Windows has its own cases in windows_test.cpp.
+#include "platform/code_page.h"
+#include "platform/errors.h"
+#include "platform/input_file.h"
+#include "tests/gtest_extra.h"
+#include "tests/platform_test.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace quarvel {
+namespace {
+
+using test::InputFileTest;
+
+TEST(CodePage, ConvertsUtf8ToWindows1252) {
+    const struct {
+        std::string utf8;
+        std::string ansi;
+    } cases[] = {
+        {"plain ASCII ;_:", "plain ASCII ;_:"},
+        {"\xC3\xA9\xC3\x9F\xC3\xBF", "\xE9\xDF\xFF"}, // é ß ÿ
+        {"\xE2\x82\xAC\xE2\x80\x94", "\x80\x97"},     // € and the em dash
+        {"\xC5\x91\xC5\x82", "ol"},                   // ő ł: look-alikes
+        {"\xE6\x97\xA5\xF0\x9F\x98\x80", "??"},       // 日 and an emoji: none
+        {"a\xFF"
+         "b\xC3",
+         "a?b?"}, // not UTF-8, and a cut sequence
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToAnsi(c.utf8), c.ansi) << c.utf8;
+}
+
+// Bytes with no character in the code page read back as the replacement character U+FFFD,
+// so that a name shown from a listing is always valid UTF-8.
+TEST(CodePage, ShowsUndefinedBytesAsTheReplacementCharacter) {
+    for (const char byte : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
+        EXPECT_EQ(FromAnsi(std::string("a") + byte + "\xE9"), "a\xEF\xBF\xBD\xC3\xA9")
+            << static_cast<int>(static_cast<unsigned char>(byte));
+    }
+}
+
+// A stream announces no size: the limit holds as its bytes arrive.
+TEST_F(InputFileTest, AStreamIsHeldToTheSizeLimitAsItIsRead) {
+    // Everything an InputFile limited to 10 bytes reads from a pipe that holds bytes.
+    auto readPipe = [](const std::string& bytes) {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::write(ends[1], bytes.data(), bytes.size()) < 0)
+            throw std::runtime_error("pipe failed");
+        ::close(ends[1]);
+        InputFile limited(10);
+        limited.Open("/proc/self/fd/" + std::to_string(ends[0]));
+        ::close(ends[0]);
+        std::string read;
+        std::uint8_t byte;
+        while (!limited.AtEnd()) {
+            limited.ReadByte(byte);
+            read += static_cast<char>(byte);
+        }
+        return read;
+    };
+    EXPECT_EQ(readPipe("0123456789"), "0123456789");
+    EXPECT_THROW_MSG(readPipe("0123456789A"), EInOutError, "File too large: 2 GiB or more");
+}
+
+} // namespace
+} // namespace quarvel
