@@ -42,19 +42,6 @@ std::vector<std::string> SequenceLines(int n) {
     return test::ListingLines("d.bin", Sequence(n));
 }
 
-#ifdef _WIN32
-// Windows takes ":" for the end of a drive name, and drops trailing blanks and dots.
-bool IsFileName(const std::string& name) {
-    return name.find(':') == std::string::npos && name.back() != ' ' && name.back() != '.';
-}
-constexpr const char* kLabelLikeName = "x_0_128_";
-#else
-bool IsFileName(const std::string& name) {
-    return name != "." && name != "..";
-}
-constexpr const char* kLabelLikeName = "x_0:_128:";
-#endif
-
 // A file name of 1 to 20 characters drawn from ones that stress the labels: "_" and ":"
 // (label punctuation), digits, spaces, dots, and letters outside ASCII, in and out of
 // Windows-1252.
@@ -79,7 +66,7 @@ std::string RandomName(std::mt19937& random) {
         const int length = std::uniform_int_distribution<int>(1, 20)(random);
         for (int i = 0; i < length; ++i)
             name += pieces[random() % pieces.size()];
-    } while (!IsFileName(name));
+    } while (!test::IsFileName(name));
     return name;
 }
 
@@ -108,9 +95,11 @@ TEST(DecodeRoundTrip, GivesBackEveryFile) {
          {kBlock - 1, kBlock, kBlock + 1, kBlock / 5, kBlock / 5 + 1, 3 * kBlock + 7})
         sizes.push_back(size);
 
+    // A name that looks like labels, where the system takes ":" in a name.
+    const std::string labelLike = test::IsFileName("x_0:_128:") ? "x_0:_128:" : "x_0_128_";
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         TempDir dir;
-        const std::string name = i % 10 == 0 ? kLabelLikeName : RandomName(random);
+        const std::string name = i % 10 == 0 ? labelLike : RandomName(random);
         const std::string path = dir.File(name);
         const std::string bytes = test::RandomBytes(sizes[i], random());
         WriteBytes(path, bytes);

@@ -4,12 +4,15 @@
 #include "engine/listing.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "tests/child_process.h"
 #include "tests/expected_listing.h"
 #include "tests/gtest_extra.h"
 #include "tests/listing_test.h"
 #include "tests/test_files.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -49,6 +52,35 @@ TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
     writer.join();
     ::close(fds[0]);
     EXPECT_EQ(ReadBytes(listing), ExpectedListing(std::to_string(fds[0]), bytes));
+}
+
+// Parts that start and end at line, label and block edges, read from a stream, which reads
+// up to the offset.
+TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfStreams) {
+    const std::string bytes = RandomBytes(3 * InputFile::kBlockSize, 11);
+    const std::string listing = dir.File("fifo.hex");
+    const std::string fifo = dir.File("fifo");
+    const auto previous = std::signal(SIGPIPE, SIG_IGN); // the reader may close early
+    for (const auto& [offset, length] : test::kPartsAtBlockEdges) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0)
+                    break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        StreamedLines streamed([&](const std::string&) { return OutputFile(listing); });
+        Convert(fifo, streamed, {}, Part("part", offset, length));
+        writer.join();
+        std::filesystem::remove(fifo);
+        EXPECT_EQ(ReadBytes(listing), test::ExpectedPart(bytes, offset, length))
+            << offset << " " << length;
+    }
+    std::signal(SIGPIPE, previous);
 }
 
 // The offset of a regular file is reached with a seek: the bytes before it are never read.

@@ -6,14 +6,9 @@
 #include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace quarvel {
 namespace {
@@ -150,49 +145,16 @@ TEST_F(ListingTest, ConvertsThePartAndNameAskedFor) {
     }
 }
 
-// Parts that start and end at line, label and block edges, read from a file (which seeks to
-// the offset) and from a stream (which reads up to it).
-TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfFilesAndStreams) {
-    constexpr std::int64_t kBlockBytes = InputFile::kBlockSize;
-    const std::string bytes = RandomBytes(3 * kBlockBytes, 11);
+// Parts that start and end at line, label and block edges, read from a file, which seeks to
+// the offset (listing_posix_test.cpp reads them from a stream).
+TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfFiles) {
+    const std::string bytes = RandomBytes(3 * InputFile::kBlockSize, 11);
     const std::string input = dir.File("in.bin");
     WriteBytes(input, bytes);
-    const std::pair<std::int64_t, std::int64_t> parts[] = {
-        {100, 150},
-        {kBlockBytes - 1, 2},
-        {kBlockBytes, kBlockBytes},
-        {kBlockBytes + 1, -1},
-        {1, 2 * kBlockBytes},
-        {2 * kBlockBytes + 17, 3 * kBlockBytes},
-    };
-    for (const auto& [offset, length] : parts) {
-        const std::size_t size = length < 0 ? std::string::npos : static_cast<std::size_t>(length);
-        const std::string expected =
-            ExpectedListing("part", bytes.substr(static_cast<std::size_t>(offset), size));
-        const ConvertOptions part = Part("part", offset, length);
-        Convert(input, lines, {}, part);
-        EXPECT_EQ(ReadBytes(input + ".hex"), expected) << "file " << offset << " " << length;
-#ifndef _WIN32
-        const std::string fifo = dir.File("fifo");
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const auto previous = std::signal(SIGPIPE, SIG_IGN); // the reader may close early
-        std::thread writer([&] {
-            const int fd = ::open(fifo.c_str(), O_WRONLY);
-            for (std::size_t at = 0; at < bytes.size();) {
-                const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-                if (n <= 0)
-                    break;
-                at += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-        });
-        StreamedLines streamed([&](const std::string&) { return OutputFile(input + ".hex"); });
-        Convert(fifo, streamed, {}, part);
-        writer.join();
-        std::signal(SIGPIPE, previous);
-        std::filesystem::remove(fifo);
-        EXPECT_EQ(ReadBytes(input + ".hex"), expected) << "stream " << offset << " " << length;
-#endif
+    for (const auto& [offset, length] : test::kPartsAtBlockEdges) {
+        Convert(input, lines, {}, Part("part", offset, length));
+        EXPECT_EQ(ReadBytes(input + ".hex"), test::ExpectedPart(bytes, offset, length))
+            << offset << " " << length;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/output_file.h"
 #include "platform/posix/temporary_names.h"
 #include "platform/process.h"
+#include "tests/child_process.h"
 #include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 

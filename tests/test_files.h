@@ -1,9 +1,9 @@
-// Scratch files for tests: a fresh folder per test, raw byte reads and writes.
+// Scratch files for tests: a fresh folder per test, raw byte reads and writes. What differs
+// by system is in test_files_posix.cpp and test_files_windows.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace quarvel::test {
@@ -41,24 +41,11 @@ bool MakeSparseFile(const std::string& path, std::int64_t size);
 inline constexpr const char* kNoSparseFiles =
     "skipped: the temporary folder cannot hold a sparse file of 2 GiB (set TMPDIR elsewhere)";
 
-#ifndef _WIN32
-// For death tests (EXPECT_EXIT): runs job and ends the process with status 0, or 1 with
-// the failure's message on stderr.
-[[noreturn]] void ExitWithOutcome(const std::function<void()>& job);
-
-// The same as the user nobody when the tests run as root, so that permissions apply.
-[[noreturn]] void RunAsNobodyAndExit(const std::function<void()>& job);
-
-// The user nobody and that user's group, looked up.
-struct User {
-    unsigned uid = 0;
-    unsigned gid = 0;
-};
-User Nobody();
-
-#endif
-
 // Number of files this process has open (on Windows: of all its handles).
 int OpenFileCount();
+
+// Whether the system keeps name as a file's name, as given: Windows drops a final dot or
+// space, and takes ":" for a drive or a stream.
+bool IsFileName(const std::string& name);
 
 } // namespace quarvel::test
