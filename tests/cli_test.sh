@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs quarvel-cli on small fixture files and checks whole outputs and exit statuses.
-# Usage: cli_test.sh PATH-TO-quarvel-cli
+# Usage: QUARVEL_VERSION=VERSION cli_test.sh PATH-TO-quarvel-cli (the version: project()'s)
 set -u
 cli=$(realpath "$1")
+version=${QUARVEL_VERSION:?the version quarvel-cli should print}
 source "$(dirname "$0")/check.sh"
 
 printf 'A' > one.bin
@@ -166,6 +167,6 @@ check "-f without --decode: nothing written" "" "$(ls one.bin.hex 2> /dev/null)"
 check "unknown option is a usage error" 2 $?
 check "unknown option message" "quarvel-cli: unknown option '--bogus'" "$(head -n 1 err.txt)"
 check "help shows examples" 0 "$("$cli" --help | grep -c '^Examples:' >/dev/null; echo $?)"
-check "version" "quarvel-cli 1.0.0.0" "$("$cli" --version)"
+check "version" "quarvel-cli $version" "$("$cli" --version)"
 
 finish

@@ -3,10 +3,11 @@
 # the desktop entry (valid, and naming the installed program and icon), the icons at every
 # size, the man pages (in step with --help), the AppStream metadata and the bash completion.
 # With "package", also builds the Debian package and has lintian check it (plain trees).
-# Usage: install_test.sh BUILD-DIR [package]
+# Usage: QUARVEL_VERSION=VERSION install_test.sh BUILD-DIR [package] (the version: project()'s)
 set -u
 build=$(realpath "$1")
 package=${2:-}
+version=${QUARVEL_VERSION:?the version the package should carry}
 sources=$(realpath "$(dirname "$0")/..")
 source "$(dirname "$0")/check.sh"
 
@@ -93,7 +94,7 @@ if [ "$package" = package ]; then
   (cd "$build" && cpack -G DEB -B "$work/deb" > "$work/cpack.log" 2>&1)
   check "package builds" 0 $?
   deb=$(ls "$work"/deb/quarvel_*_amd64.deb 2>/dev/null)
-  check "package file" "quarvel_1.0.0.0_amd64.deb" "$(basename "$deb")"
+  check "package file" "quarvel_${version}_amd64.deb" "$(basename "$deb")"
   lintian_said=$(lintian --fail-on error,warning "$deb" 2>&1)
   check "lintian passes" 0 $?
   check "lintian: no errors or warnings" "" "$(grep -E '^[EW]: ' <<<"$lintian_said")"

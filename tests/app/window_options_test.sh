@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window program's options, with no display at all: --help and --version answer
 # without opening a window, an unknown option is a usage error, a file is refused in a line.
-#   window_options_test.sh QUARVEL_EXECUTABLE
+#   QUARVEL_VERSION=VERSION window_options_test.sh QUARVEL_EXECUTABLE (the version: project()'s)
 set -euo pipefail
 program=$1
+version=${QUARVEL_VERSION:?the version quarvel should print}
 source "$(dirname "$0")/../check.sh"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@"; }
 has() { grep -qF -- "$2" <<<"$1" && echo yes || echo no; }
@@ -15,7 +16,7 @@ check "--help lists --version" yes "$(has "$out" "--version")"
 
 out=$(run --version) && status=0 || status=$?
 check "--version exits 0" 0 "$status"
-check "--version prints the version" "quarvel 1.0.0.0" "$out"
+check "--version prints the version" "quarvel $version" "$out"
 
 err=$(run --bogus 2>&1 >/dev/null) && status=0 || status=$?
 check "an unknown option exits 2" 2 "$status"

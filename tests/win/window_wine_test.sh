@@ -2,9 +2,11 @@
 # Quarvel.exe under Wine on this X display (scripts/with-xvfb.sh gives one), with openbox
 # as the window manager: each scenario starts the program, drives it with xdotool and reads
 # it with window_probe.exe. Listings are compared with those of the given quarvel-cli.
-# Usage: window_wine_test.sh WINE QUARVEL_EXE PROBE_EXE QUARVEL_CLI [SCENARIO...]
+# Usage: QUARVEL_VERSION=VERSION window_wine_test.sh WINE QUARVEL_EXE PROBE_EXE QUARVEL_CLI [SCENARIO...]
+# (the version: project()'s)
 set -euo pipefail
 wine=$1 quarvel=$2 probe_exe=$3 cli=$4
+version=${QUARVEL_VERSION:?the version Quarvel.exe should print}
 shift 4
 # Wine reads the arguments in the locale's character set.
 export LC_ALL=C.UTF-8 WINEDEBUG=-all
@@ -109,7 +111,7 @@ scenario_converts_the_file_named_on_the_command_line() {
 # Help, the version and a wrong option are answered on the console, with no window.
 scenario_options_answer_on_the_console() {
   local status=0
-  [ "$("$wine" "$quarvel" --version)" = "quarvel 1.0.0.0" ]
+  [ "$("$wine" "$quarvel" --version)" = "quarvel $version" ]
   "$wine" "$quarvel" --bogus 2>"$work/stderr" || status=$?
   [ "$status" -eq 2 ] || { echo "FAIL: --bogus ended with $status"; return 1; }
   diff - "$work/stderr" <<'END'
