@@ -4,8 +4,14 @@
 # Usage: cli_safety_test.sh PATH-TO-quarvel-cli
 set -u
 cli=$(realpath "$1")
+random_bytes=$(realpath "$(dirname "$0")/../bench/random_bytes.sh")
 source "$(dirname "$0")/check.sh"
 chmod 755 "$work"
+
+# Inputs from a fixed seed, printed, so that a failure can be run again; QUARVEL_TEST_SEED
+# picks others.
+test_seed=${QUARVEL_TEST_SEED:-20261215}
+echo "QUARVEL_TEST_SEED=$test_seed"
 
 # A FIFO is read as cat reads it: the writer may come late.
 mkfifo p
@@ -20,7 +26,7 @@ rm p p.hex
 # surely mid-way. It ends with the signal's status and leaves the folder as it was. Job
 # control on, so that the background CLI does not start with SIGINT ignored.
 set -m
-head -c $((4 << 20)) /dev/urandom > seed
+"$random_bytes" $((4 << 20)) "$test_seed" > seed
 "$cli" seed
 for job in convert decode; do
   for sig in INT TERM HUP KILL; do
@@ -59,7 +65,7 @@ rm seed seed.hex err.txt
 
 # -o keeps every promise of a save: a failure mid-way keeps the earlier file and leaves
 # nothing behind, and a link there is not followed.
-head -c 300000 /dev/urandom > seed
+"$random_bytes" 300000 "$test_seed" > seed
 printf 'earlier' > named.hex
 ln -s seed link.hex
 before=$(ls -A | paste -sd '|')
@@ -199,7 +205,7 @@ else
 fi
 
 # The input is never the output, and a save keeps what it replaces. Each case starts in a
-# fresh folder holding the input x (300,000 random bytes), sets up what it needs, then runs
+# fresh folder holding the input x (300,000 pseudo-random bytes), sets up what it needs, then runs
 # quarvel-cli as root or as nobody (in a folder root owns, where the output is gathered
 # in $TMPDIR and written in place), with standard output appended to $append_to. It checks
 # the exit status, standard error, and that x never changed.
@@ -207,7 +213,7 @@ if [ "$(id -u)" -eq 0 ]; then
   nobody_ids=(--reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
   new_case() {
     cd "$work" && rm -rf case && mkdir case && cd case || exit 1
-    head -c 300000 /dev/urandom > x
+    "$random_bytes" 300000 "$test_seed" > x
     chmod 644 x
   }
   run_case() { # WHO NAME STATUS ERROR ARGS...

@@ -5,7 +5,13 @@
 set -u
 first=$(realpath "$1")
 second=$(realpath "$2")
+random_bytes=$(realpath "$(dirname "$0")/../bench/random_bytes.sh")
 source "$(dirname "$0")/check.sh"
+
+# Contents from a fixed seed, printed, so that a failure can be run again; QUARVEL_TEST_SEED
+# picks others.
+seed=${QUARVEL_TEST_SEED:-20261215}
+echo "QUARVEL_TEST_SEED=$seed"
 
 # Names in Windows-1252, one with a character outside it (a look-alike on both), sizes
 # around the line and label edges.
@@ -14,7 +20,7 @@ names=('rom.bin' 'caf'$'\xC3\xA9'' menu.txt' $'\xE2\x82\xAC'' price' $'\xC3\x84\
 sizes=(130 1 17 128 16 256 0)
 for i in "${!names[@]}"; do
   name=${names[$i]}
-  head -c "${sizes[$i]:-300}" /dev/urandom > "$name"
+  "$random_bytes" "${sizes[$i]:-300}" $((seed + i)) > "$name"
   "$first" "$name" && mv "$name.hex" first.hex
   "$second" "$name"
   check "same listing of \"$name\"" "" "$(cmp first.hex "$name.hex" 2>&1)"
