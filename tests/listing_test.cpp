@@ -23,28 +23,34 @@ using test::Sequence;
 using test::TempDir;
 using test::WriteBytes;
 
-TEST_F(ListingTest, WritesTheDocumentedExamples) {
-    const struct {
-        std::string bytes;
-        std::string listing;
-    } cases[] = {
-        {"", ";data.bin_\r\n"},
-        {"A", ";data.bin_0:\r\nCDATA\t0x41\r\n"},
-        {Sequence(17), ";data.bin_0:\r\n"
-                       "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,"
-                       "0x0C,0x0D,0x0E,0x0F,_\r\n"
-                       "\t0x10\r\n"},
-        {Sequence(130), ExpectedListing("data.bin", Sequence(130))},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ConvertBytes("data.bin", c.bytes), c.listing) << c.bytes.size() << " bytes";
+// The README's example, as it shows it (bytes 0 to 16 of data.bin, saved beside it as
+// data.bin.hex), and its label rule: a count label before the data line that brings the
+// count to a multiple of 128.
+TEST_F(ListingTest, WritesTheReadmeExamples) {
+    EXPECT_EQ(ConvertBytes("data.bin", Sequence(17)),
+              ";data.bin_0:\r\n"
+              "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,"
+              "0x0E,0x0F,_\r\n"
+              "\t0x10\r\n");
 
-    // The 130-byte example line by line: the count label stands before bytes 112 to 127.
+    // 130 bytes: the label ";data.bin_128:" stands before bytes 112 to 127.
     ConvertBytes("data.bin", Sequence(130));
     ASSERT_EQ(lines.Count(), 11);
+    EXPECT_EQ(lines.Get(7),
+              "\t0x60,0x61,0x62,0x63,0x64,0x65,0x66,0x67,0x68,0x69,0x6A,0x6B,0x6C,0x6D,"
+              "0x6E,0x6F,_");
     EXPECT_EQ(lines.Get(8), ";data.bin_128:");
-    EXPECT_EQ(lines.Get(9).substr(0, 5), "\t0x70");
+    EXPECT_EQ(lines.Get(9),
+              "\t0x70,0x71,0x72,0x73,0x74,0x75,0x76,0x77,0x78,0x79,0x7A,0x7B,0x7C,0x7D,"
+              "0x7E,0x7F,_");
     EXPECT_EQ(lines.Get(10), "\t0x80,0x81");
+    EXPECT_EQ(ReadBytes(dir.File("data.bin.hex")), ExpectedListing("data.bin", Sequence(130)));
+}
+
+// The shortest listings: no bytes give the label alone, with no count; one byte, one line.
+TEST_F(ListingTest, WritesListingsOfNoByteAndOneByte) {
+    EXPECT_EQ(ConvertBytes("data.bin", ""), ";data.bin_\r\n");
+    EXPECT_EQ(ConvertBytes("data.bin", "A"), ";data.bin_0:\r\nCDATA\t0x41\r\n");
 }
 
 // Sizes at line and label edges, and on both sides of the reader's block size, through the
