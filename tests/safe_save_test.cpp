@@ -378,5 +378,55 @@ TEST_F(FolderRefusesTest, NeverWritesThroughAPlantedLink) {
     EXPECT_EQ(ReadBytes(victim), "private");
 }
 
+// A signal that comes while the output is copied over the target waits for the copy's end:
+// the target is then the whole new file, never a cut one.
+TEST_F(FolderRefusesTest, ASignalMidCopyWaitsForTheWholeTarget) {
+    const std::string target = dir.File("target");
+    const std::string bytes = test::RandomBytes(3 * OutputFile::kBufferSize, 5); // 3 blocks
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        Writable("target", std::string(4 * OutputFile::kBufferSize, 'e'));
+        EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
+                        RemoveTemporaryFilesOnSignals();
+                        posix::afterInPlaceBlock = [signal] { std::raise(signal); };
+                        OutputFile out(target);
+                        out.Write(bytes);
+                        out.Commit();
+                    }),
+                    ::testing::KilledBySignal(signal), "")
+            << signal;
+        EXPECT_TRUE(ReadBytes(target) == bytes) << "the target is cut, signal " << signal;
+    }
+    EXPECT_EQ(dir.Entries(), "target|victim");
+}
+
+// A link put in the target's place after it was checked, just before it is opened to be
+// written in place, is not followed. The folder's owner plants it: the job runs as nobody
+// by its effective ids only, so that it may act as root for the owner meanwhile.
+TEST_F(FolderRefusesTest, NeverFollowsALinkPlantedAfterTheChecks) {
+    const std::string target = dir.File("target");
+    const std::string victim = dir.File("victim/private");
+    Writable("target", "earlier target");
+    EXPECT_EXIT(
+        {
+            const test::User nobody = test::Nobody();
+            if (::setegid(nobody.gid) != 0 || ::seteuid(nobody.uid) != 0)
+                std::_Exit(3);
+            posix::beforeInPlaceOpen = [&] {
+                if (::seteuid(0) != 0 || ::unlink(target.c_str()) != 0 ||
+                    ::symlink(victim.c_str(), target.c_str()) != 0 || ::seteuid(nobody.uid) != 0)
+                    std::_Exit(4);
+            };
+            test::ExitWithOutcome([&] {
+                OutputFile out(target);
+                out.Write("new bytes");
+                out.Commit();
+            });
+        },
+        ::testing::ExitedWithCode(1),
+        "^Cannot create file \".*target\". It is a symbolic link, and files are never "
+        "written through one\n$");
+    EXPECT_EQ(ReadBytes(victim), "private");
+}
+
 } // namespace
 } // namespace quarvel

@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 namespace quarvel {
+
+std::function<void()> posix::beforeInPlaceOpen;
+std::function<void()> posix::afterInPlaceBlock;
+
 namespace {
 
 constexpr const char* kSymlinkRefused = "It is a symbolic link, and files are never written "
@@ -209,6 +213,8 @@ int OutputFile::OpenBeside() {
 
 void OutputFile::OpenInPlace() {
     mode_ = Mode::kInPlace;
+    if (posix::beforeInPlaceOpen)
+        posix::beforeInPlaceOpen();
     // O_NONBLOCK: a FIFO planted in the meantime must not hang the open.
     targetFd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (targetFd_ < 0) {
@@ -367,6 +373,8 @@ void OutputFile::CommitInPlace() {
                 WriteAll(targetFd_, buffer_.data(), static_cast<std::size_t>(n), done))
             throw WriteError(error);
         done += n;
+        if (posix::afterInPlaceBlock)
+            posix::afterInPlaceBlock();
     }
     buffer_.clear();
     if (::ftruncate(targetFd_, size) != 0 || ::fdatasync(targetFd_) != 0)
