@@ -205,10 +205,10 @@ else
 fi
 
 # The input is never the output, and a save keeps what it replaces. Each case starts in a
-# fresh folder holding the input x (300,000 pseudo-random bytes), sets up what it needs, then runs
-# quarvel-cli as root or as nobody (in a folder root owns, where the output is gathered
-# in $TMPDIR and written in place), with standard output appended to $append_to. It checks
-# the exit status, standard error, and that x never changed.
+# fresh folder holding the input x (300,000 pseudo-random bytes), sets up what it needs,
+# then runs quarvel-cli as root or as nobody (in a folder root owns, where the output is
+# gathered in $TMPDIR and written in place), with standard output appended to $append_to.
+# It checks the exit status, standard error, and that x never changed.
 if [ "$(id -u)" -eq 0 ]; then
   nobody_ids=(--reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
   new_case() {
