@@ -29,7 +29,6 @@ using test::ListingTest;
 using test::Part;
 using test::RandomBytes;
 using test::ReadBytes;
-using test::TempDir;
 using test::WriteBytes;
 
 // Bytes that come in pieces of any size, as from a pipe, give the same listing.

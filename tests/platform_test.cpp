@@ -6,8 +6,6 @@
 #include "tests/test_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quarvel {
 namespace {
