@@ -1,6 +1,7 @@
 // Quarvel: the window that turns any file into a hex listing.
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "platform/posix/process_settings.h"
 #include "platform/posix/signal_events.h"
 #include "session/window_command_line.h"
 
@@ -11,7 +12,8 @@
 
 namespace {
 
-// Qt ends the program with its own plugin text where there is no display to open.
+// Qt ends the program with its own plugin text where there is no display to open. Called
+// before Qt starts threads that could change the environment as it is read.
 bool HasDisplay() {
     for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(variable);
@@ -40,6 +42,8 @@ void OnTerminationSignal(int signal) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: saves run on the session's worker.
+    quarvel::posix::ReadProcessSettings();
     // Before any thread starts, so that every thread has them blocked.
     quarvel::posix::DeliverTerminationSignals(OnTerminationSignal);
     const quarvel::WindowStartOptions options =

@@ -203,9 +203,9 @@ bool DecodeOne(const std::string& path, const Options& options) {
     });
 }
 
-// Writes text to standard output and closes it; a failure (a full device, say) is
-// reported and gives false.
-bool ShowText(const char* text) {
+// The last output of a run (help, version): writes text and closes standard output, so
+// that a failure to write it (a full device, say) is seen; it is reported and gives false.
+bool WriteAndCloseStandardOutput(const char* text) {
     const bool written = std::fputs(text, stdout) >= 0;
     const bool closed = std::fclose(stdout) == 0;
     if (written && closed)
@@ -224,9 +224,9 @@ int main(int argc, char** argv) {
         return ReportUsageError(error->message);
     const Options& options = std::get<Options>(parsed);
     if (options.action == Options::Action::kHelp)
-        return ShowText(kHelp) ? 0 : 1;
+        return WriteAndCloseStandardOutput(kHelp) ? 0 : 1;
     if (options.action == Options::Action::kVersion)
-        return ShowText("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
+        return WriteAndCloseStandardOutput("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
 
     bool allDone = true;
     for (const auto& file : options.files) {

@@ -5,15 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-scripts/build.sh build
+# Every tree here fails on a compiler warning.
+strict=-DQUARVEL_WARNINGS_AS_ERRORS=ON
+
+scripts/build.sh build $strict
 ctest --test-dir build --output-on-failure -j2
 
-scripts/build.sh build-asan -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF
+scripts/build.sh build-asan $strict -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j2
 
 # The decoder under libFuzzer for 60 s, from a few real listings, where clang is installed.
 if command -v clang++ > /dev/null; then
-  scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUARVEL_FUZZ=ON \
+  scripts/build.sh build-fuzz $strict -DCMAKE_CXX_COMPILER=clang++ -DQUARVEL_FUZZ=ON \
     -DQUARVEL_BUILD_APP=OFF -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF
   # The corpus as it grows, and the target's own files: in memory where there is room,
   # as every decoded file is synced to the disk.

@@ -19,12 +19,13 @@ trap '/usr/lib/wine/wineserver -w' EXIT # Wine's server ends once nothing runs i
 prefix_done=$SECONDS
 
 # Listings are compared byte for byte with the native build's, when there is one. -O1:
-# these programs are tests, and the build is most of the cost.
+# these programs are tests, and the build is most of the cost. A warning fails the build.
 native_cli=$PWD/build/cli/quarvel-cli
 [ -x "$native_cli" ] || native_cli=""
 scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DQUARVEL_BUILD_APP=ON -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_OTHER_CLI="$native_cli"
+  -DQUARVEL_BUILD_APP=ON -DQUARVEL_BUILD_BENCH=OFF -DQUARVEL_OTHER_CLI="$native_cli" \
+  -DQUARVEL_WARNINGS_AS_ERRORS=ON
 build_done=$SECONDS
 
 ctest --test-dir "$dir" --output-on-failure -j2

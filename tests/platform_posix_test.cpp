@@ -6,6 +6,7 @@
 #include "tests/gtest_extra.h"
 #include "tests/platform_test.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -40,6 +41,21 @@ TEST(CodePage, ShowsUndefinedBytesAsTheReplacementCharacter) {
         EXPECT_EQ(FromAnsi(std::string("a") + byte + "\xE9"), "a\xEF\xBF\xBD\xC3\xA9")
             << static_cast<int>(static_cast<unsigned char>(byte));
     }
+}
+
+// The system's words for an errno value, as messages end them: with no final period.
+TEST(OsReason, GivesTheSystemsWords) {
+    const struct {
+        int code;
+        const char* reason;
+    } cases[] = {
+        {ENOENT, "No such file or directory"},
+        {EACCES, "Permission denied"},
+        {ENOSPC, "No space left on device"},
+        {123456, "Unknown error 123456"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OsReason(c.code), c.reason) << c.code;
 }
 
 // A stream announces no size: the limit holds as its bytes arrive.

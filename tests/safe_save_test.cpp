@@ -4,6 +4,7 @@
 #include "engine/listing.h"
 #include "platform/errors.h"
 #include "platform/output_file.h"
+#include "platform/posix/process_settings.h"
 #include "platform/posix/temporary_names.h"
 #include "platform/process.h"
 #include "tests/child_process.h"
@@ -363,6 +364,21 @@ TEST_F(FolderRefusesTest, LeavesLinkedTargetsAloneAndNamesTheTemporaryFolder) {
         EXPECT_EQ(ReadBytes(dir.File(c.target)), before) << c.what;
     }
     EXPECT_EQ(dir.Entries(), "linked|second name|target|victim");
+}
+
+// The window reads the process settings before its threads start, and saves on a worker
+// then use those: a later change of $TMPDIR, which a worker must not read, is not seen.
+TEST_F(FolderRefusesTest, TakesTheTemporaryFolderAsReadBeforeThreadsStart) {
+    Writable("target", "earlier target");
+    EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
+                    ::setenv("TMPDIR", "/nonexistent", 1);
+                    posix::ReadProcessSettings();
+                    ::setenv("TMPDIR", "/tmp", 1);
+                    OutputFile out(dir.File("target"));
+                }),
+                ::testing::ExitedWithCode(1),
+                "^Cannot create temporary file in \"/nonexistent\": No such file or directory\n$");
+    EXPECT_EQ(ReadBytes(dir.File("target")), "earlier target");
 }
 
 TEST_F(FolderRefusesTest, NeverWritesThroughAPlantedLink) {

@@ -57,8 +57,24 @@ std::string IOErrorMessage(int errorCode) {
     }
 }
 
+namespace {
+
+// strerror_r is either POSIX's, which fills the buffer and returns 0, or GNU's, which
+// returns the text, in the buffer or not: these take the result of either (one is unused).
+[[maybe_unused]] const char* ErrorText(int result, const char* buffer) {
+    return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* ErrorText(const char* result, const char*) {
+    return result;
+}
+
+} // namespace
+
+// Not strerror: it may return a buffer shared by every thread, and saves fail on workers.
 std::string OsReason(int errorCode) {
-    std::string reason = std::strerror(errorCode);
+    char buffer[256];
+    const char* text = ErrorText(::strerror_r(errorCode, buffer, sizeof buffer), buffer);
+    std::string reason = text ? text : "Unknown error " + std::to_string(errorCode);
     while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
     return reason;

@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include "platform/errors.h"
+#include "platform/posix/process_settings.h"
 #include "platform/posix/temporary_names.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr const char* kSymlinkRefused = "It is a symbolic link, and files are ne
                                         "through one";
 constexpr const char* kLinksRefused = "It has other links; not replaced in place";
 
+// Read once (see posix::ReadProcessSettings): reading it means setting it for a moment.
 mode_t DefaultMode() {
     static const mode_t mask = [] {
         const mode_t m = ::umask(0);
@@ -116,9 +118,13 @@ int KeepOwnerAndMode(int fd, const struct stat* replaced) {
     return 0;
 }
 
-std::string TemporaryFolder() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    return tmpdir && *tmpdir ? tmpdir : "/tmp";
+// Read once (see posix::ReadProcessSettings): getenv races with a setenv in another thread.
+const std::string& TemporaryFolder() {
+    static const std::string folder = [] {
+        const char* tmpdir = std::getenv("TMPDIR");
+        return std::string(tmpdir && *tmpdir ? tmpdir : "/tmp");
+    }();
+    return folder;
 }
 
 // A scratch file with no name in folder, opened for reading and writing.
@@ -166,6 +172,11 @@ private:
 };
 
 } // namespace
+
+void posix::ReadProcessSettings() {
+    DefaultMode();
+    TemporaryFolder();
+}
 
 OutputFile::OutputFile(const std::string& path, Existing existing)
     : path_(path), existing_(existing) {
