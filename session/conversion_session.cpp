@@ -39,7 +39,9 @@ void ConversionSession::Cancel() {
 void ConversionSession::Work() {
     SessionOutcome outcome;
     try {
-        ListingFeed lines(*this);
+        ListingFeed lines(
+            kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
+            [this](std::uint64_t bytes) { MarkSaved(bytes); });
         JobControl job;
         job.cancel = &cancel_;
         job.sizeKnown = [this](std::int64_t total) {

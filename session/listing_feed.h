@@ -2,121 +2,62 @@
 #pragma once
 
 #include "engine/line_list.h"
-#include "platform/errors.h"
-#include "session/conversion_session.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
-#include <stdexcept>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace quarvel {
 
-// The line list the engine fills on the worker thread. Every line but the last is final
-// as soon as the next one is added: it goes to the listing file (through the engine's
-// streamed list) and, gathered into chunks, to the session's queue for the front end.
-// A failure to create or write the listing file is held back until the save, so that the
-// whole listing still reaches the text area, as when the listing was saved from there.
+// The line list the engine fills on a window's worker thread. Every line but the last is
+// final as soon as the next one is added: it goes to the listing file (through the
+// engine's streamed list) and, gathered into chunks of text with LF between lines, to the
+// front end. A failure to create or write the listing file is held back until the save,
+// so that the whole listing still reaches the text area, to be read and copied there.
 class ListingFeed : public TStrings {
 public:
-    explicit ListingFeed(ConversionSession& session) : session_(session) {}
+    // Takes a chunk of the text to show; may wait for room, or throw to stop the conversion.
+    using HandOnFn = std::function<void(std::string&& chunk)>;
+    // Told the listing file's size once it is in place, before the last text is handed on.
+    using SavedFn = std::function<void(std::uint64_t bytes)>;
 
-    void Clear() override {
-        file_.Clear();
-        count_ = 0;
-        last_.clear();
-        chunk_.clear();
-    }
+    ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved);
 
-    void Add(std::string_view s) override {
-        ShowLastAndKeep(s);
-        ToFile([&] { file_.Add(s); });
-    }
-
-    void AddAscii(std::string_view s) override {
-        ShowLastAndKeep(s);
-        ToFile([&] { file_.AddAscii(s); });
-    }
-
-    void WillSaveTo(const std::string& path) override {
-        ToFile([&] { file_.WillSaveTo(path); });
-    }
-
-    void InputOpened() override {
-        ToFile([&] { file_.InputOpened(); });
-    }
-
-    void WillReadFrom(const std::optional<FileIdentity>& input) override {
-        file_.WillReadFrom(input);
-    }
-
+    void Clear() override;
+    void Add(std::string_view s) override;
+    void AddAscii(std::string_view s) override;
+    void WillSaveTo(const std::string& path) override;
+    void InputOpened() override;
+    void WillReadFrom(const std::optional<FileIdentity>& input) override;
     int Count() const override { return count_; }
-
-    std::string Get(int i) const override {
-        CheckLast(i);
-        return last_;
-    }
-
-    void Put(int i, std::string_view s) override {
-        CheckLast(i);
-        last_.assign(s);
-        ToFile([&] { file_.Put(i, s); });
-    }
-
+    std::string Get(int i) const override;        // the last line only
+    void Put(int i, std::string_view s) override; // the last line only
     // The file first: the listing on disk never waits for the text area, and once it is
     // in place a cancel can no longer undo it.
-    void SaveToFile(const std::string& path) override {
-        ToFile([&] {
-            file_.SaveToFile(path);
-            session_.MarkSaved(file_.SavedBytes());
-        });
-        if (count_ > 0)
-            Show(last_, "");
-        if (!chunk_.empty())
-            session_.Push(std::move(chunk_));
-        if (fileFailure_)
-            std::rethrow_exception(fileFailure_);
-    }
+    void SaveToFile(const std::string& path) override;
 
 private:
-    void CheckLast(int i) const {
-        if (i != count_ - 1)
-            throw std::out_of_range("only the last line is kept");
-    }
+    void CheckLast(int i) const;
+    // The line held until now (the last one, which Put may still change) is final: into the
+    // chunk with end after it.
+    void ChunkHeldLine(std::string_view end);
+    void Hold(std::string_view line);
+    // Hands the chunk on once it is full, or when last is set.
+    void HandOnChunk(bool last);
+    // Runs a step on the listing file, unless an earlier one failed; a failure to write
+    // the file is kept for SaveToFile.
+    template <typename Step> void ToFile(Step step);
 
-    // The line before s is final now: on to the text area.
-    void ShowLastAndKeep(std::string_view s) {
-        if (count_ > 0)
-            Show(last_, "\n");
-        last_.assign(s);
-        ++count_;
-    }
-
-    void Show(const std::string& line, std::string_view end) {
-        chunk_ += line;
-        chunk_ += end;
-        if (chunk_.size() >= ConversionSession::kChunkBytes) {
-            session_.Push(std::move(chunk_));
-            chunk_.clear();
-            chunk_.reserve(ConversionSession::kChunkBytes + 256);
-        }
-    }
-
-    template <typename Step> void ToFile(Step step) {
-        if (fileFailure_)
-            return;
-        try {
-            step();
-        } catch (const OutputError&) {
-            fileFailure_ = std::current_exception();
-        }
-    }
-
-    ConversionSession& session_;
+    const std::size_t chunkBytes_;
+    const HandOnFn handOn_;
+    const SavedFn saved_;
     StreamedLines file_;
     int count_ = 0;
-    std::string last_;
+    std::string held_;
     std::string chunk_;
     std::exception_ptr fileFailure_;
 };
