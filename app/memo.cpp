@@ -1,7 +1,5 @@
 #include "app/memo.h"
 
-#include "engine/listing_format.h"
-
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
@@ -143,7 +141,6 @@ void TMemo::UseDocument(void* document) {
 void TMemo::SetDocument(void* document) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     ReleaseDocument(document); // the editor holds it now
-    hasLines_ = false;
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
@@ -161,7 +158,6 @@ void TMemo::SetUndoCollection(bool collect) {
 }
 
 void TMemo::AppendBytes(std::string_view bytes) {
-    hasLines_ = true;
     const bool readOnly = isReadOnly(); // a read-only document refuses every insert
     if (readOnly)
         SendScintilla(SCI_SETREADONLY, 0UL);
@@ -230,53 +226,6 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
         return static_cast<int>(QString::fromStdString(TextRange(start, anchor)).size());
     }
     }
-}
-
-void TMemoLines::Clear() {
-    memo_.NewDocument();
-}
-
-void TMemoLines::Add(std::string_view s) {
-    if (Count() > 0)
-        memo_.AppendBytes("\n");
-    memo_.AppendBytes(s);
-}
-
-int TMemoLines::Count() const {
-    if (!memo_.HasLines() && memo_.Bytes().empty())
-        return 0;
-    return static_cast<int>(memo_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
-}
-
-std::string TMemoLines::Get(int i) const {
-    const auto [start, end] = LineRange(i);
-    return memo_.TextRange(start, end);
-}
-
-void TMemoLines::Put(int i, std::string_view s) {
-    const auto [start, end] = LineRange(i);
-    memo_.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start, end);
-    memo_.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, s.size(), s.data());
-}
-
-std::pair<long, long> TMemoLines::LineRange(int i) const {
-    if (i < 0 || i >= Count())
-        throw std::out_of_range("line index out of range");
-    return {memo_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, i),
-            memo_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, i)};
-}
-
-// Writes line by line from the widget's own bytes, so the listing is never copied whole.
-void TMemoLines::SaveToFile(const std::string& path) {
-    quarvel::OutputFile out(path);
-    quarvel::WriteListingStart(out);
-    std::string_view text = memo_.Bytes();
-    for (int i = 0, count = Count(); i < count; ++i) {
-        const std::size_t lineEnd = std::min(text.find('\n'), text.size());
-        quarvel::WriteListingLine(out, text.substr(0, lineEnd));
-        text.remove_prefix(std::min(lineEnd + 1, text.size()));
-    }
-    out.Commit();
 }
 
 bool TMemo::focusNextPrevChild(bool next) {
