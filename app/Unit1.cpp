@@ -71,7 +71,7 @@ bool IsEnter(const QKeyEvent& key) {
 } // namespace
 
 TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
-    : QWidget(parent), OpenDialog1(this, std::move(executeDialog)) {
+    : QWidget(parent), OpenDialog1(this, std::move(executeDialog)), files_(AbsolutePath) {
     setupUi(this);
     connect(btnSelect, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnSelectClick(); }); });
@@ -109,9 +109,7 @@ void TForm1::btnSelectClick() {
 bool TForm1::Convert(const QString& s) {
     if (Converting())
         return false;
-    rememberQueued_ = false;
-    queue_ = {PathBytes(s)};
-    queueLength_ = 1;
+    files_.BeginChosen(PathBytes(s));
     StartNextFile();
     return true;
 }
@@ -119,17 +117,14 @@ bool TForm1::Convert(const QString& s) {
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
     if (Converting() || paths.empty())
         return false;
-    rememberQueued_ = true;
-    queue_.assign(paths.begin(), paths.end());
-    queueLength_ = static_cast<int>(paths.size());
+    files_.BeginGiven(paths);
     StartNextFile();
     return true;
 }
 
 void TForm1::StartNextFile() {
-    const std::string path = rememberQueued_ ? AbsolutePath(queue_.front()) : queue_.front();
-    queue_.pop_front();
-    if (rememberQueued_)
+    const auto [path, given] = files_.TakeNext();
+    if (given)
         OpenDialog1.Remember(Shown(path));
     ShowStatus({});
     MemoOut->NewDocument();
@@ -186,8 +181,7 @@ void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std:
 
     if (outcome.kind == Kind::kCancelled) {
         MemoOut->NewDocument();
-        ShowStatus(quarvel::CancelledStatus(static_cast<int>(queue_.size())));
-        queue_.clear();
+        ShowStatus(quarvel::CancelledStatus(files_.DropRest()));
         return;
     }
     if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
@@ -199,7 +193,7 @@ void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std:
         ShowStatus(quarvel::FailedStatus(path, outcome.failure));
         RunHandler([&] { std::rethrow_exception(outcome.failure); }); // the error box
     }
-    if (!queue_.empty() && isVisible() && !Converting())
+    if (files_.HasNext() && isVisible() && !Converting())
         StartNextFile();
 }
 
@@ -210,7 +204,7 @@ void TForm1::CancelConversion() {
 
 void TForm1::EndOnSignal(int signal) {
     endingSignal_ = signal;
-    queue_.clear();
+    files_.DropRest();
     if (!session_)
         quarvel::posix::EndBySignal(signal);
     session_->Cancel(); // the program ends with the outcome, once nothing is half saved
@@ -235,8 +229,7 @@ void TForm1::ShowProgress() {
     if (!session_)
         return;
     const quarvel::SessionProgress progress = session_->Progress();
-    const int number = queueLength_ - static_cast<int>(queue_.size());
-    QString position = Shown(quarvel::QueuePosition(number, queueLength_, session_->Path()));
+    QString position = Shown(files_.Position());
     if (!position.isEmpty())
         position += QStringLiteral("  ");
     if (progress.totalBytes > 0) { // percent of a file's size
@@ -279,7 +272,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 // Closing during a conversion cancels it and the files queued after it; the program ends
 // once the worker has stopped.
 void TForm1::closeEvent(QCloseEvent* event) {
-    queue_.clear();
+    files_.DropRest();
     CancelConversion();
     event->accept();
 }

@@ -118,7 +118,7 @@ TForm1::TForm1(HINSTANCE instance)
                       kStatusId)),
       MemoOut(hwnd_, kMemoId),
       btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCancelId)),
-      progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, kProgressId)) {
+      progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, kProgressId)), files_(AbsolutePath) {
     ShowWindow(btnCancel, SW_HIDE);
     ShowWindow(progressBar, SW_HIDE);
     SetWindowSubclass(progressBar, ProgressWithText, 0, reinterpret_cast<DWORD_PTR>(&font_));
@@ -273,9 +273,7 @@ void TForm1::btnSelectClick() {
 bool TForm1::Convert(const std::wstring& s) {
     if (Converting())
         return false;
-    rememberQueued_ = false;
-    queue_ = {quarvel::FromWide(s)};
-    queueLength_ = 1;
+    files_.BeginChosen(quarvel::FromWide(s));
     StartNextFile();
     return true;
 }
@@ -283,9 +281,7 @@ bool TForm1::Convert(const std::wstring& s) {
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
     if (Converting() || paths.empty())
         return false;
-    rememberQueued_ = true;
-    queue_.assign(paths.begin(), paths.end());
-    queueLength_ = static_cast<int>(paths.size());
+    files_.BeginGiven(paths);
     StartNextFile();
     return true;
 }
@@ -309,9 +305,8 @@ void TForm1::OnDrop(HDROP drop) {
 }
 
 void TForm1::StartNextFile() {
-    const std::string path = rememberQueued_ ? AbsolutePath(queue_.front()) : queue_.front();
-    queue_.pop_front();
-    if (rememberQueued_)
+    const auto [path, given] = files_.TakeNext();
+    if (given)
         OpenDialog1.Remember(quarvel::ToWide(path));
     ShowStatus({});
     MemoOut.NewDocument();
@@ -356,8 +351,7 @@ void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std:
     ShowConverting(false);
     if (outcome.kind == Kind::kCancelled) {
         MemoOut.NewDocument();
-        ShowStatus(quarvel::CancelledStatus(static_cast<int>(queue_.size())));
-        queue_.clear();
+        ShowStatus(quarvel::CancelledStatus(files_.DropRest()));
         return;
     }
     if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
@@ -369,7 +363,7 @@ void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std:
         ShowStatus(quarvel::FailedStatus(path, outcome.failure));
         ShowError(quarvel::FailureMessage(outcome.failure));
     }
-    if (!queue_.empty() && IsWindowVisible(hwnd_) && !Converting())
+    if (files_.HasNext() && IsWindowVisible(hwnd_) && !Converting())
         StartNextFile();
 }
 
@@ -403,8 +397,7 @@ void TForm1::ShowProgress() {
     if (!session_)
         return;
     const quarvel::SessionProgress progress = session_->Progress();
-    const int number = queueLength_ - static_cast<int>(queue_.size());
-    std::string text = quarvel::QueuePosition(number, queueLength_, session_->Path());
+    std::string text = files_.Position();
     if (!text.empty())
         text += "  ";
     int percent = 0;
