@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 
+namespace quarvel {
 namespace {
 
 constexpr std::size_t kAppendChunk = 1 << 20;
@@ -74,13 +75,14 @@ private:
 };
 
 } // namespace
+} // namespace quarvel
 
 TMemo::TMemo(QWidget* parent)
     : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()) {
     documentMaker_->installEventFilter(this);
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
-    QAccessible::installFactory(PlainAccessibleMemo);
+    QAccessible::installFactory(quarvel::PlainAccessibleMemo);
 
     // No change notifications: each would copy the inserted text.
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
@@ -98,6 +100,7 @@ TMemo::TMemo(QWidget* parent)
     viewport()->setAcceptDrops(false);
 }
 
+namespace quarvel {
 namespace {
 
 // Large positions for listings past 2 GiB; no style byte beside every character.
@@ -105,10 +108,11 @@ constexpr long kDocumentOptions = QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NO
                                   QsciScintillaBase::SC_DOCUMENTOPTION_TEXT_LARGE;
 
 } // namespace
+} // namespace quarvel
 
 void TMemo::NewDocument() {
     void* document =
-        reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, kDocumentOptions));
+        reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, quarvel::kDocumentOptions));
     if (!document)
         throw std::bad_alloc();
     UseDocument(document);
@@ -119,10 +123,10 @@ void TMemo::NewDocument() {
 void* TMemo::CreateDocument(std::size_t capacity) const {
     try {
         return reinterpret_cast<void*>(
-            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, capacity, kDocumentOptions));
+            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, capacity, quarvel::kDocumentOptions));
     } catch (const std::bad_alloc&) {
         return reinterpret_cast<void*>(
-            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, 0UL, kDocumentOptions));
+            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, 0UL, quarvel::kDocumentOptions));
     }
 }
 
@@ -162,8 +166,8 @@ void TMemo::AppendBytes(std::string_view bytes) {
     if (readOnly)
         SendScintilla(SCI_SETREADONLY, 0UL);
     try {
-        for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kAppendChunk)))
-            AppendPiece(bytes.substr(0, kAppendChunk));
+        for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), quarvel::kAppendChunk)))
+            AppendPiece(bytes.substr(0, quarvel::kAppendChunk));
     } catch (...) {
         if (readOnly)
             SendScintilla(SCI_SETREADONLY, 1UL);
@@ -254,7 +258,7 @@ void TMemo::selectAll(bool select) {
     SendScintilla(SCI_SETSELECTION, 0UL, SendScintilla(SCI_GETLENGTH)); // caret, anchor
     QClipboard* clipboard = QApplication::clipboard();
     if (clipboard->supportsSelection())
-        clipboard->setMimeData(new SelectedText(*this), QClipboard::Selection);
+        clipboard->setMimeData(new quarvel::SelectedText(*this), QClipboard::Selection);
 }
 
 // One copy of the selected bytes; the editor's own copy makes three, one of them UTF-16.
@@ -269,12 +273,12 @@ void TMemo::copy() {
         return;
     const std::string_view text = Bytes().substr(start, end - start);
     QApplication::clipboard()->setMimeData(
-        new CopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
+        new quarvel::CopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
         QClipboard::Clipboard);
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool rectangular) const {
     if (rectangular)
         return QsciScintilla::toMimeData(text, rectangular);
-    return new CopiedText(text);
+    return new quarvel::CopiedText(text);
 }

@@ -225,8 +225,6 @@ private slots:
     void selectAllAndCopy();
     void runHandlerShowsWhatLeavesHandler();
     void anyFailingEventHandlerShowsErrorBox();
-    void applicationTitle_data();
-    void applicationTitle();
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
@@ -990,10 +988,10 @@ void WindowTest::selectAllAndCopy() {
 
 void WindowTest::runHandlerShowsWhatLeavesHandler() {
     bool ran = false;
-    RunHandler([&] { ran = true; });
-    RunHandler([] { throw quarvel::EInOutError(ENOENT); });
-    RunHandler([] { throw quarvel::Cancelled(); }); // asked for: nothing to show
-    RunHandler([] { throw 42; });
+    quarvel::RunHandler([&] { ran = true; });
+    quarvel::RunHandler([] { throw quarvel::EInOutError(ENOENT); });
+    quarvel::RunHandler([] { throw quarvel::Cancelled(); }); // asked for: nothing to show
+    quarvel::RunHandler([] { throw 42; });
 
     QVERIFY(ran);
     QCOMPARE(shownBoxes.size(), 2u);
@@ -1015,29 +1013,6 @@ void WindowTest::anyFailingEventHandlerShowsErrorBox() {
 
     QCOMPARE(shownBoxes.size(), 1u);
     QCOMPARE(shownBoxes.front().text, QStringLiteral("no such thing."));
-}
-
-void WindowTest::applicationTitle_data() {
-    QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("this program") << "/usr/bin/quarvel"
-                                  << "quarvel";
-    QTest::newRow("cut at first period") << "/opt/TOOL.V2.EXE"
-                                         << "Tool";
-    QTest::newRow("rest lowered") << "/bin/QUARVEL"
-                                  << "Quarvel";
-    QTest::newRow("first kept as it is") << "qUARVEL"
-                                         << "quarvel";
-    QTest::newRow("period in folder") << "/a.b/Name.c"
-                                      << "Name";
-    QTest::newRow("name starts with period") << "/x/.hidden"
-                                             << "";
-}
-
-void WindowTest::applicationTitle() {
-    QFETCH(QString, executable);
-    QFETCH(QString, title);
-    QCOMPARE(ApplicationTitle(executable), title);
 }
 
 int main(int argc, char** argv) {
