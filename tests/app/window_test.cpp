@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdint>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -71,8 +72,11 @@ QByteArray Counting(int size) {
     return QByteArray::fromStdString(quarvel::test::Sequence(size));
 }
 
+// Generated inputs come from one fixed seed, which a failing test prints.
+constexpr std::uint32_t kRandomSeed = 7;
+
 QByteArray Random(int size) {
-    return QByteArray::fromStdString(quarvel::test::RandomBytes(size, size));
+    return QByteArray::fromStdString(quarvel::test::RandomBytes(size, kRandomSeed));
 }
 
 // The listing of the file at path, from the tests' builder: its lines as MemoOut holds
@@ -92,7 +96,8 @@ Listing ListingOf(const QString& path) {
     return listing;
 }
 
-// The listing of 17 bytes 0 to 16 in a file named name, as the text area holds it.
+// The listing of 17 bytes 0 to 16 in a file named name, as the text area holds it (the
+// README's example, for data.bin).
 QByteArray SeventeenBytesListing(const QByteArray& name) {
     return ";" + name +
            "_0:\n"
@@ -276,6 +281,8 @@ void WindowTest::init() {
 }
 
 void WindowTest::cleanup() {
+    if (QTest::currentTestFailed())
+        qWarning("Generated inputs came from seed %u", kRandomSeed);
     Form1 = nullptr;
     form_.reset();
     folder_.reset();
@@ -325,7 +332,7 @@ void WindowTest::pickedFileIsListedAndSaved_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("listing"); // as the text area holds it; empty: the engine's
-    QTest::newRow("17 bytes, as printed")
+    QTest::newRow("17 bytes, the README's example")
         << "data.bin" << Counting(17) << SeventeenBytesListing("data.bin");
     QTest::newRow("empty") << "empty.bin" << QByteArray() << QByteArray();
     QTest::newRow("one byte") << "a.bin" << QByteArray("A") << QByteArray();
