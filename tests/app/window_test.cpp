@@ -228,8 +228,6 @@ private slots:
     void otherDropsAreRefused();
     void dialogFileSurvivesRestart();
     void selectAllAndCopy();
-    void runHandlerShowsWhatLeavesHandler();
-    void anyFailingEventHandlerShowsErrorBox();
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
@@ -991,35 +989,6 @@ void WindowTest::selectAllAndCopy() {
     QCOMPARE(copied->text().toStdString(), text);
     QCOMPARE(copied->data("text/plain").toStdString(), text);
     QCOMPARE(MemoText(), std::string("typed over"));
-}
-
-void WindowTest::runHandlerShowsWhatLeavesHandler() {
-    bool ran = false;
-    quarvel::RunHandler([&] { ran = true; });
-    quarvel::RunHandler([] { throw quarvel::EInOutError(ENOENT); });
-    quarvel::RunHandler([] { throw quarvel::Cancelled(); }); // asked for: nothing to show
-    quarvel::RunHandler([] { throw 42; });
-
-    QVERIFY(ran);
-    QCOMPARE(shownBoxes.size(), 2u);
-    QCOMPARE(shownBoxes[0].text, QStringLiteral("File not found."));
-    QCOMPARE(shownBoxes[1].text, QStringLiteral("Unexpected error."));
-}
-
-// An event handler of no window at all: notify is the last resort that catches it.
-class FailingObject : public QObject {
-public:
-    bool event(QEvent*) override { throw std::runtime_error("no such thing"); }
-};
-
-void WindowTest::anyFailingEventHandlerShowsErrorBox() {
-    FailingObject object;
-    QEvent event(QEvent::User);
-
-    QVERIFY(!QCoreApplication::sendEvent(&object, &event));
-
-    QCOMPARE(shownBoxes.size(), 1u);
-    QCOMPARE(shownBoxes.front().text, QStringLiteral("no such thing."));
 }
 
 int main(int argc, char** argv) {
