@@ -69,7 +69,7 @@ private:
     void ShowStatus(const std::string& text);
 
     std::unique_ptr<quarvel::ConversionSession> session_;
-    quarvel::FileQueue files_;
+    quarvel::FileQueue files_; // the run of files, the running one among them
     int endingSignal_ = 0;
     void* roomMade_ = nullptr; // a document made for the running conversion's listing
     QTimer deliverTimer_;      // resumes showing text after other events had their turn

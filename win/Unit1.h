@@ -79,6 +79,6 @@ private:
     HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
 
     std::unique_ptr<quarvel::ConversionSession> session_;
-    quarvel::FileQueue files_;
-    bool reserved_ = false; // MemoOut has room for the running file's listing
+    quarvel::FileQueue files_; // the run of files, the running one among them
+    bool reserved_ = false;    // MemoOut has room for the running file's listing
 };
