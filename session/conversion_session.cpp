@@ -5,7 +5,6 @@
 #include "platform/memory.h"
 #include "session/listing_feed.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace quarvel {
