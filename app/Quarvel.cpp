@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace quarvel {
 namespace {
 
 // Qt ends the program with its own plugin text where there is no display to open. Called
@@ -40,19 +41,20 @@ void OnTerminationSignal(int signal) {
 }
 
 } // namespace
+} // namespace quarvel
 
 int main(int argc, char** argv) {
     // Before any thread starts: saves run on the session's worker.
     quarvel::posix::ReadProcessSettings();
     // Before any thread starts, so that every thread has them blocked.
-    quarvel::posix::DeliverTerminationSignals(OnTerminationSignal);
+    quarvel::posix::DeliverTerminationSignals(quarvel::OnTerminationSignal);
     const quarvel::WindowStartOptions options =
         quarvel::ParseWindowCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (options.exitNow) {
         std::fputs(options.message.c_str(), options.exitStatus == 0 ? stdout : stderr);
         return options.exitStatus;
     }
-    if (!HasDisplay()) {
+    if (!quarvel::HasDisplay()) {
         std::fputs("quarvel: no display here; quarvel-cli converts files without one\n", stderr);
         return 1;
     }

@@ -19,6 +19,7 @@
 
 TForm1* Form1 = nullptr;
 
+namespace quarvel {
 namespace {
 
 // How long one turn of the event loop may spend showing text.
@@ -69,12 +70,13 @@ bool IsEnter(const QKeyEvent& key) {
 }
 
 } // namespace
+} // namespace quarvel
 
 TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
-    : QWidget(parent), OpenDialog1(this, std::move(executeDialog)) {
+    : QWidget(parent), OpenDialog1(this, std::move(executeDialog)), files_(quarvel::AbsolutePath) {
     setupUi(this);
     connect(btnSelect, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { btnSelectClick(); }); });
+            [this] { quarvel::RunHandler([this] { btnSelectClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::CancelConversion);
     MemoOut->setFont(font()); // the editor draws with its own style fonts
     btnSelect->installEventFilter(this);
@@ -109,9 +111,7 @@ void TForm1::btnSelectClick() {
 bool TForm1::Convert(const QString& s) {
     if (Converting())
         return false;
-    rememberQueued_ = false;
-    queue_ = {PathBytes(s)};
-    queueLength_ = 1;
+    files_.BeginChosen(quarvel::PathBytes(s));
     StartNextFile();
     return true;
 }
@@ -119,18 +119,15 @@ bool TForm1::Convert(const QString& s) {
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
     if (Converting() || paths.empty())
         return false;
-    rememberQueued_ = true;
-    queue_.assign(paths.begin(), paths.end());
-    queueLength_ = static_cast<int>(paths.size());
+    files_.BeginGiven(paths);
     StartNextFile();
     return true;
 }
 
 void TForm1::StartNextFile() {
-    const std::string path = rememberQueued_ ? AbsolutePath(queue_.front()) : queue_.front();
-    queue_.pop_front();
-    if (rememberQueued_)
-        OpenDialog1.Remember(Shown(path));
+    const auto [path, given] = files_.TakeNext();
+    if (given)
+        OpenDialog1.Remember(quarvel::Shown(path));
     ShowStatus({});
     MemoOut->NewDocument();
     // The session's worker wakes this thread through a queued call; the session is
@@ -146,7 +143,7 @@ void TForm1::StartNextFile() {
         std::move(options));
     ShowConverting(true);
     ShowProgress();
-    progressTimer_.start(kProgressIntervalMs);
+    progressTimer_.start(quarvel::kProgressIntervalMs);
 }
 
 // Shows text for a while, then lets other events (painting, input) have their turn
@@ -162,7 +159,7 @@ void TForm1::DeliverText() {
             }
             MemoOut->AppendBytes(text);
         },
-        kDeliverBudget);
+        quarvel::kDeliverBudget);
     if (more) {
         deliverTimer_.start(0);
         return;
@@ -186,8 +183,7 @@ void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std:
 
     if (outcome.kind == Kind::kCancelled) {
         MemoOut->NewDocument();
-        ShowStatus(quarvel::CancelledStatus(static_cast<int>(queue_.size())));
-        queue_.clear();
+        ShowStatus(quarvel::CancelledStatus(files_.DropRest()));
         return;
     }
     if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
@@ -197,9 +193,9 @@ void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std:
                                                    outcome.displayFailure));
     else {
         ShowStatus(quarvel::FailedStatus(path, outcome.failure));
-        RunHandler([&] { std::rethrow_exception(outcome.failure); }); // the error box
+        quarvel::RunHandler([&] { std::rethrow_exception(outcome.failure); }); // the error box
     }
-    if (!queue_.empty() && isVisible() && !Converting())
+    if (files_.HasNext() && isVisible() && !Converting())
         StartNextFile();
 }
 
@@ -210,7 +206,7 @@ void TForm1::CancelConversion() {
 
 void TForm1::EndOnSignal(int signal) {
     endingSignal_ = signal;
-    queue_.clear();
+    files_.DropRest();
     if (!session_)
         quarvel::posix::EndBySignal(signal);
     session_->Cancel(); // the program ends with the outcome, once nothing is half saved
@@ -235,8 +231,7 @@ void TForm1::ShowProgress() {
     if (!session_)
         return;
     const quarvel::SessionProgress progress = session_->Progress();
-    const int number = queueLength_ - static_cast<int>(queue_.size());
-    QString position = Shown(quarvel::QueuePosition(number, queueLength_, session_->Path()));
+    QString position = quarvel::Shown(files_.Position());
     if (!position.isEmpty())
         position += QStringLiteral("  ");
     if (progress.totalBytes > 0) { // percent of a file's size
@@ -253,7 +248,7 @@ void TForm1::ShowProgress() {
 }
 
 void TForm1::ShowStatus(const std::string& status) {
-    const QString text = Shown(status);
+    const QString text = quarvel::Shown(status);
     lblStatus->setToolTip(text);
     lblStatus->setText(
         lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, lblStatus->width()));
@@ -262,7 +257,8 @@ void TForm1::ShowStatus(const std::string& status) {
 // Enter presses a focused button too, as Space does.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* button = qobject_cast<QPushButton*>(watched);
-    if (button && event->type() == QEvent::KeyPress && IsEnter(*static_cast<QKeyEvent*>(event))) {
+    if (button && event->type() == QEvent::KeyPress &&
+        quarvel::IsEnter(*static_cast<QKeyEvent*>(event))) {
         button->click();
         return true;
     }
@@ -279,7 +275,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 // Closing during a conversion cancels it and the files queued after it; the program ends
 // once the worker has stopped.
 void TForm1::closeEvent(QCloseEvent* event) {
-    queue_.clear();
+    files_.DropRest();
     CancelConversion();
     event->accept();
 }
@@ -295,7 +291,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TForm1::AnswerDrag(QDragMoveEvent& event) {
-    if (!Converting() && !DroppedFiles(event.mimeData()).empty()) {
+    if (!Converting() && !quarvel::DroppedFiles(event.mimeData()).empty()) {
         event.setDropAction(Qt::CopyAction);
         event.accept();
     } else {
@@ -304,7 +300,7 @@ void TForm1::AnswerDrag(QDragMoveEvent& event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const std::vector<std::string> files = DroppedFiles(event->mimeData());
+    const std::vector<std::string> files = quarvel::DroppedFiles(event->mimeData());
     if (Converting() || files.empty()) {
         event->ignore();
         return;

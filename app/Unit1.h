@@ -3,12 +3,12 @@
 
 #include "app/open_dialog.h"
 #include "session/conversion_session.h"
+#include "session/file_queue.h"
 #include "ui_Unit1.h"
 
 #include <QTimer>
 #include <QWidget>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,9 +69,7 @@ private:
     void ShowStatus(const std::string& text);
 
     std::unique_ptr<quarvel::ConversionSession> session_;
-    std::deque<std::string> queue_; // files still to convert after the running one
-    int queueLength_ = 0;           // files in this run of conversions
-    bool rememberQueued_ = false;   // the queue came from outside the dialog
+    quarvel::FileQueue files_; // the run of files, the running one among them
     int endingSignal_ = 0;
     void* roomMade_ = nullptr; // a document made for the running conversion's listing
     QTimer deliverTimer_;      // resumes showing text after other events had their turn

@@ -3,17 +3,15 @@
 #include "platform/errors.h"
 #include "session/window_texts.h"
 
-#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 
+// Outside any namespace: Q_INIT_RESOURCE works from the global one only.
 static void InitResources() {
     Q_INIT_RESOURCE(quarvel);
 }
 
-QString ApplicationTitle(const QString& executablePath) {
-    return QString::fromStdString(quarvel::ApplicationTitle(executablePath.toStdString()));
-}
+namespace quarvel {
 
 void RunHandler(const std::function<void()>& handler) {
     try {
@@ -25,6 +23,8 @@ void RunHandler(const std::function<void()>& handler) {
             qCritical("An event handler failed; no application object to report it");
     }
 }
+
+} // namespace quarvel
 
 void TApplication::ShowModal(QMessageBox& box) {
     box.exec();
@@ -39,7 +39,7 @@ TApplication::TApplication(int& argc, char** argv, ShowBoxFn showBox)
 }
 
 QString TApplication::Title() const {
-    return ApplicationTitle(applicationFilePath());
+    return QString::fromStdString(quarvel::ApplicationTitle(applicationFilePath().toStdString()));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

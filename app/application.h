@@ -9,15 +9,15 @@
 
 class QMessageBox;
 
-// The title of an application whose executable is at path: its file name cut at the
-// first period, every character after the first in lowercase ("TOOL.V2.EXE" gives "Tool").
-QString ApplicationTitle(const QString& executablePath);
+namespace quarvel {
 
 // Runs one of our event handlers where Qt hands the event to it. An exception that
 // leaves the handler is shown in the application's error box right here, before it could
 // unwind through Qt's own frames, most of which are built without exception support and
 // would skip their clean-up.
 void RunHandler(const std::function<void()>& handler);
+
+} // namespace quarvel
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -29,6 +29,7 @@ public:
 
     TApplication(int& argc, char** argv, ShowBoxFn showBox = ShowModal);
 
+    // The error box's title, from the executable's name (see quarvel::ApplicationTitle).
     QString Title() const;
 
     // Shows the exception being handled in the error box; called from a catch block. A

@@ -1,7 +1,5 @@
 #include "app/memo.h"
 
-#include "engine/listing_format.h"
-
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 
+namespace quarvel {
 namespace {
 
 constexpr std::size_t kAppendChunk = 1 << 20;
@@ -76,13 +75,14 @@ private:
 };
 
 } // namespace
+} // namespace quarvel
 
 TMemo::TMemo(QWidget* parent)
     : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()) {
     documentMaker_->installEventFilter(this);
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
-    QAccessible::installFactory(PlainAccessibleMemo);
+    QAccessible::installFactory(quarvel::PlainAccessibleMemo);
 
     // No change notifications: each would copy the inserted text.
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
@@ -100,6 +100,7 @@ TMemo::TMemo(QWidget* parent)
     viewport()->setAcceptDrops(false);
 }
 
+namespace quarvel {
 namespace {
 
 // Large positions for listings past 2 GiB; no style byte beside every character.
@@ -107,10 +108,11 @@ constexpr long kDocumentOptions = QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NO
                                   QsciScintillaBase::SC_DOCUMENTOPTION_TEXT_LARGE;
 
 } // namespace
+} // namespace quarvel
 
 void TMemo::NewDocument() {
     void* document =
-        reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, kDocumentOptions));
+        reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, quarvel::kDocumentOptions));
     if (!document)
         throw std::bad_alloc();
     UseDocument(document);
@@ -121,10 +123,10 @@ void TMemo::NewDocument() {
 void* TMemo::CreateDocument(std::size_t capacity) const {
     try {
         return reinterpret_cast<void*>(
-            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, capacity, kDocumentOptions));
+            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, capacity, quarvel::kDocumentOptions));
     } catch (const std::bad_alloc&) {
         return reinterpret_cast<void*>(
-            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, 0UL, kDocumentOptions));
+            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, 0UL, quarvel::kDocumentOptions));
     }
 }
 
@@ -143,7 +145,6 @@ void TMemo::UseDocument(void* document) {
 void TMemo::SetDocument(void* document) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     ReleaseDocument(document); // the editor holds it now
-    hasLines_ = false;
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
@@ -161,13 +162,12 @@ void TMemo::SetUndoCollection(bool collect) {
 }
 
 void TMemo::AppendBytes(std::string_view bytes) {
-    hasLines_ = true;
     const bool readOnly = isReadOnly(); // a read-only document refuses every insert
     if (readOnly)
         SendScintilla(SCI_SETREADONLY, 0UL);
     try {
-        for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), kAppendChunk)))
-            AppendPiece(bytes.substr(0, kAppendChunk));
+        for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), quarvel::kAppendChunk)))
+            AppendPiece(bytes.substr(0, quarvel::kAppendChunk));
     } catch (...) {
         if (readOnly)
             SendScintilla(SCI_SETREADONLY, 1UL);
@@ -232,53 +232,6 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
-void TMemoLines::Clear() {
-    memo_.NewDocument();
-}
-
-void TMemoLines::Add(std::string_view s) {
-    if (Count() > 0)
-        memo_.AppendBytes("\n");
-    memo_.AppendBytes(s);
-}
-
-int TMemoLines::Count() const {
-    if (!memo_.HasLines() && memo_.Bytes().empty())
-        return 0;
-    return static_cast<int>(memo_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
-}
-
-std::string TMemoLines::Get(int i) const {
-    const auto [start, end] = LineRange(i);
-    return memo_.TextRange(start, end);
-}
-
-void TMemoLines::Put(int i, std::string_view s) {
-    const auto [start, end] = LineRange(i);
-    memo_.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start, end);
-    memo_.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, s.size(), s.data());
-}
-
-std::pair<long, long> TMemoLines::LineRange(int i) const {
-    if (i < 0 || i >= Count())
-        throw std::out_of_range("line index out of range");
-    return {memo_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, i),
-            memo_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, i)};
-}
-
-// Writes line by line from the widget's own bytes, so the listing is never copied whole.
-void TMemoLines::SaveToFile(const std::string& path) {
-    quarvel::OutputFile out(path);
-    quarvel::WriteListingStart(out);
-    std::string_view text = memo_.Bytes();
-    for (int i = 0, count = Count(); i < count; ++i) {
-        const std::size_t lineEnd = std::min(text.find('\n'), text.size());
-        quarvel::WriteListingLine(out, text.substr(0, lineEnd));
-        text.remove_prefix(std::min(lineEnd + 1, text.size()));
-    }
-    out.Commit();
-}
-
 bool TMemo::focusNextPrevChild(bool next) {
     return QAbstractScrollArea::focusNextPrevChild(next); // the editor's own keeps Tab
 }
@@ -305,7 +258,7 @@ void TMemo::selectAll(bool select) {
     SendScintilla(SCI_SETSELECTION, 0UL, SendScintilla(SCI_GETLENGTH)); // caret, anchor
     QClipboard* clipboard = QApplication::clipboard();
     if (clipboard->supportsSelection())
-        clipboard->setMimeData(new SelectedText(*this), QClipboard::Selection);
+        clipboard->setMimeData(new quarvel::SelectedText(*this), QClipboard::Selection);
 }
 
 // One copy of the selected bytes; the editor's own copy makes three, one of them UTF-16.
@@ -320,12 +273,12 @@ void TMemo::copy() {
         return;
     const std::string_view text = Bytes().substr(start, end - start);
     QApplication::clipboard()->setMimeData(
-        new CopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
+        new quarvel::CopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
         QClipboard::Clipboard);
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool rectangular) const {
     if (rectangular)
         return QsciScintilla::toMimeData(text, rectangular);
-    return new CopiedText(text);
+    return new quarvel::CopiedText(text);
 }

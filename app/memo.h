@@ -1,47 +1,21 @@
-// MemoOut's widget, a text area tuned to hold listings of hundreds of megabytes, and its
-// lines as the line list a conversion builds the listing in.
+// MemoOut's widget, a text area tuned to hold listings of hundreds of megabytes.
 #pragma once
 
-#include "engine/line_list.h"
-
 #include <Qsci/qsciscintilla.h>
-
-class QMimeData;
 
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
-class TMemo;
-
-// Lines of a TMemo, read from and written to its document directly.
-class TMemoLines : public quarvel::TStrings {
-public:
-    explicit TMemoLines(TMemo& memo) : memo_(memo) {}
-
-    void Clear() override;
-    void Add(std::string_view s) override;
-    int Count() const override;
-    std::string Get(int i) const override;
-    void Put(int i, std::string_view s) override;
-    void SaveToFile(const std::string& path) override;
-
-private:
-    std::pair<long, long> LineRange(int i) const; // of line i's bytes, without its LF
-
-    TMemo& memo_;
-};
+class QMimeData;
 
 // An editable, unwrapped text area with a vertical scroll bar only. Its text is held as
-// UTF-8 bytes with LF between lines; Lines() is the line list a conversion fills.
+// UTF-8 bytes with LF between lines; a conversion's text is appended as it comes.
 class TMemo : public QsciScintilla {
     Q_OBJECT
 
 public:
     explicit TMemo(QWidget* parent = nullptr);
-
-    TMemoLines& Lines() { return lines_; }
 
     // Replaces the document with an empty one, so that the old text is freed at once. The
     // new one grows as text comes: no room is taken ahead for text that may never come.
@@ -66,8 +40,6 @@ public:
     // A copy of the text from byte start up to end.
     std::string TextRange(long start, long end) const;
 
-    bool HasLines() const { return hasLines_; }
-
     // Select-all and copy without copying a long listing more than once: the primary
     // selection is offered lazily, the clipboard gets one copy of the bytes.
     void selectAll(bool select = true) override;
@@ -87,7 +59,5 @@ private:
     void AppendPiece(std::string_view piece);
     void SetDocument(void* document);
 
-    TMemoLines lines_{*this};
-    bool hasLines_ = false; // an empty document still holds one line once one was added
     std::unique_ptr<QsciScintillaBase> documentMaker_; // see CreateDocument
 };

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QSettings>
 
+namespace quarvel {
 namespace {
 
 constexpr auto kLastFileKey = "OpenDialog1/FileName";
@@ -13,13 +14,14 @@ QSettings Settings() {
 }
 
 } // namespace
+} // namespace quarvel
 
 bool TOpenDialog::ExecuteModal(QFileDialog& dialog) {
     return dialog.exec() == QDialog::Accepted;
 }
 
 TOpenDialog::TOpenDialog(QWidget* owner, ExecuteFn execute)
-    : FileName(Settings().value(kLastFileKey).toString()), owner_(owner),
+    : FileName(quarvel::Settings().value(quarvel::kLastFileKey).toString()), owner_(owner),
       execute_(std::move(execute)) {}
 
 bool TOpenDialog::Execute() {
@@ -39,5 +41,5 @@ bool TOpenDialog::Execute() {
 
 void TOpenDialog::Remember(const QString& path) {
     FileName = path;
-    Settings().setValue(kLastFileKey, path);
+    quarvel::Settings().setValue(quarvel::kLastFileKey, path);
 }

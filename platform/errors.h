@@ -1,5 +1,7 @@
-// The program's exceptions. Nothing in the program catches them on the way up: the
-// front end (the window's error box, the command line's stderr) reports what().
+// The program's exceptions. The engine and the platform layer let them pass on the way up
+// (catching only to clean up and throw again); the user reads what() through a front end:
+// the command line's stderr, or the window's error box and status strip, to which the
+// window's session hands any failure as the conversion's outcome.
 #pragma once
 
 #include <stdexcept>

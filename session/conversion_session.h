@@ -99,8 +99,6 @@ public:
     bool WaitsForRoom() const;
 
 private:
-    friend class ListingFeed;
-
     void Work();
     void Push(std::string&& chunk);      // worker thread; waits for room
     void MarkSaved(std::uint64_t bytes); // worker thread

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace quarvel {
 namespace {
 
 // The arguments after the program's name, in UTF-8 as the engine takes paths.
@@ -59,15 +60,17 @@ int RunWindow(HINSTANCE instance, const std::vector<std::string>& files) {
 }
 
 } // namespace
+} // namespace quarvel
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    const quarvel::WindowStartOptions options = quarvel::ParseWindowCommandLine(Arguments());
+    const quarvel::WindowStartOptions options =
+        quarvel::ParseWindowCommandLine(quarvel::Arguments());
     if (options.exitNow) {
-        Tell(options.message, options.exitStatus);
+        quarvel::Tell(options.message, options.exitStatus);
         return options.exitStatus;
     }
     try {
-        return RunWindow(instance, options.files);
+        return quarvel::RunWindow(instance, options.files);
     } catch (...) { // the window could not be made
         MessageBoxW(nullptr,
                     quarvel::ToWide(

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
+namespace quarvel {
 namespace {
 
 constexpr const wchar_t* kFormClass = L"TForm1";
@@ -90,6 +91,7 @@ bool IsKeyDown(int key) {
 }
 
 } // namespace
+} // namespace quarvel
 
 void TForm1::RegisterClasses(HINSTANCE instance) {
     TMemo::RegisterClasses(instance);
@@ -103,25 +105,27 @@ void TForm1::RegisterClasses(HINSTANCE instance) {
                                                  GetSystemMetrics(SM_CYSMICON), 0));
     form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    form.lpszClassName = kFormClass;
+    form.lpszClassName = quarvel::kFormClass;
     if (!RegisterClassExW(&form))
         throw std::runtime_error("The window could not be set up");
 }
 
 TForm1::TForm1(HINSTANCE instance)
-    : hwnd_(CreateWindowExW(0, kFormClass, L"Quarvel converter", kFormStyle, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                            nullptr)),
-      OpenDialog1(hwnd_),
-      btnSelect(Child(WC_BUTTONW, L"Select file...", BS_PUSHBUTTON | WS_TABSTOP, kSelectId)),
+    : hwnd_(CreateWindowExW(0, quarvel::kFormClass, L"Quarvel converter", quarvel::kFormStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                            nullptr, instance, nullptr)),
+      OpenDialog1(hwnd_), btnSelect(Child(WC_BUTTONW, L"Select file...", BS_PUSHBUTTON | WS_TABSTOP,
+                                          quarvel::kSelectId)),
       lblStatus(Child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_PATHELLIPSIS,
-                      kStatusId)),
-      MemoOut(hwnd_, kMemoId),
-      btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCancelId)),
-      progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, kProgressId)) {
+                      quarvel::kStatusId)),
+      MemoOut(hwnd_, quarvel::kMemoId),
+      btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, quarvel::kCancelId)),
+      progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, quarvel::kProgressId)),
+      files_(quarvel::AbsolutePath) {
     ShowWindow(btnCancel, SW_HIDE);
     ShowWindow(progressBar, SW_HIDE);
-    SetWindowSubclass(progressBar, ProgressWithText, 0, reinterpret_cast<DWORD_PTR>(&font_));
+    SetWindowSubclass(progressBar, quarvel::ProgressWithText, 0,
+                      reinterpret_cast<DWORD_PTR>(&font_));
     SendMessageW(progressBar, PBM_SETRANGE32, 0, 100);
     ApplyDpi(GetDpiForWindow(hwnd_), nullptr);
     DragAcceptFiles(hwnd_, TRUE);
@@ -156,23 +160,24 @@ void TForm1::ApplyDpi(UINT dpi, const RECT* suggested) {
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
-        RECT frame{0, 0, Scaled(kClient.width, dpi), Scaled(kClient.height, dpi)};
-        AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, dpi);
+        RECT frame{0, 0, quarvel::Scaled(quarvel::kClient.width, dpi),
+                   quarvel::Scaled(quarvel::kClient.height, dpi)};
+        AdjustWindowRectExForDpi(&frame, quarvel::kFormStyle, FALSE, 0, dpi);
         SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    Move(btnSelect, kSelectPlace, dpi);
-    Move(lblStatus, kStatusPlace, dpi);
-    Move(MemoOut.Handle(), kMemoPlace, dpi);
-    Move(btnCancel, kCancelPlace, dpi);
-    Move(progressBar, kProgressPlace, dpi);
+    quarvel::Move(btnSelect, quarvel::kSelectPlace, dpi);
+    quarvel::Move(lblStatus, quarvel::kStatusPlace, dpi);
+    quarvel::Move(MemoOut.Handle(), quarvel::kMemoPlace, dpi);
+    quarvel::Move(btnCancel, quarvel::kCancelPlace, dpi);
+    quarvel::Move(progressBar, quarvel::kProgressPlace, dpi);
     const HFONT old = font_;
-    font_ = CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE,
-                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                        DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    font_ = CreateFontW(-MulDiv(quarvel::kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0,
+                        FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
     for (HWND control : {btnSelect, lblStatus, btnCancel, progressBar})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    MemoOut.SetFont("Tahoma", kFontPoints);
+    MemoOut.SetFont("Tahoma", quarvel::kFontPoints);
     if (old)
         DeleteObject(old);
 }
@@ -194,19 +199,19 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kWakeMessage:
+    case quarvel::kWakeMessage:
         DeliverText();
         return 0;
     case WM_TIMER:
-        if (wParam == kDeliverTimer)
+        if (wParam == quarvel::kDeliverTimer)
             DeliverText();
-        else if (wParam == kProgressTimer)
+        else if (wParam == quarvel::kProgressTimer)
             ShowProgress();
         return 0;
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kSelectId)
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == quarvel::kSelectId)
             btnSelectClick();
-        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCancelId)
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == quarvel::kCancelId)
             CancelConversion();
         return 0;
     case WM_DROPFILES:
@@ -236,9 +241,9 @@ bool TForm1::PreTranslate(const MSG& message) {
     const HWND focus = GetFocus();
     switch (message.wParam) {
     case VK_TAB:
-        if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU))
+        if (quarvel::IsKeyDown(VK_CONTROL) || quarvel::IsKeyDown(VK_MENU))
             return false;
-        SetFocus(GetNextDlgTabItem(hwnd_, focus, IsKeyDown(VK_SHIFT)));
+        SetFocus(GetNextDlgTabItem(hwnd_, focus, quarvel::IsKeyDown(VK_SHIFT)));
         return true;
     case VK_RETURN:
         if (focus != btnSelect && focus != btnCancel)
@@ -250,7 +255,8 @@ bool TForm1::PreTranslate(const MSG& message) {
             CancelConversion();
         return true;
     case 'O':
-        if (!IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU) || IsKeyDown(VK_SHIFT))
+        if (!quarvel::IsKeyDown(VK_CONTROL) || quarvel::IsKeyDown(VK_MENU) ||
+            quarvel::IsKeyDown(VK_SHIFT))
             return false;
         btnSelectClick(); // not a click: the focus stays where it is
         return true;
@@ -261,7 +267,7 @@ bool TForm1::PreTranslate(const MSG& message) {
 
 void TForm1::ShowError(const std::string& message) {
     MessageBoxW(hwnd_, quarvel::ToWide(quarvel::ErrorBoxText(message)).c_str(),
-                quarvel::ToWide(quarvel::ApplicationTitle(ExecutablePath())).c_str(),
+                quarvel::ToWide(quarvel::ApplicationTitle(quarvel::ExecutablePath())).c_str(),
                 MB_OK | MB_ICONERROR);
 }
 
@@ -273,9 +279,7 @@ void TForm1::btnSelectClick() {
 bool TForm1::Convert(const std::wstring& s) {
     if (Converting())
         return false;
-    rememberQueued_ = false;
-    queue_ = {quarvel::FromWide(s)};
-    queueLength_ = 1;
+    files_.BeginChosen(quarvel::FromWide(s));
     StartNextFile();
     return true;
 }
@@ -283,9 +287,7 @@ bool TForm1::Convert(const std::wstring& s) {
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
     if (Converting() || paths.empty())
         return false;
-    rememberQueued_ = true;
-    queue_.assign(paths.begin(), paths.end());
-    queueLength_ = static_cast<int>(paths.size());
+    files_.BeginGiven(paths);
     StartNextFile();
     return true;
 }
@@ -309,9 +311,8 @@ void TForm1::OnDrop(HDROP drop) {
 }
 
 void TForm1::StartNextFile() {
-    const std::string path = rememberQueued_ ? AbsolutePath(queue_.front()) : queue_.front();
-    queue_.pop_front();
-    if (rememberQueued_)
+    const auto [path, given] = files_.TakeNext();
+    if (given)
         OpenDialog1.Remember(quarvel::ToWide(path));
     ShowStatus({});
     MemoOut.NewDocument();
@@ -320,16 +321,16 @@ void TForm1::StartNextFile() {
     // (its worker joined) before the window, so the message finds it.
     const HWND hwnd = hwnd_;
     session_ = std::make_unique<quarvel::ConversionSession>(
-        path, [hwnd] { PostMessageW(hwnd, kWakeMessage, 0, 0); });
+        path, [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); });
     ShowConverting(true);
     ShowProgress();
-    SetTimer(hwnd_, kProgressTimer, kProgressIntervalMs, nullptr);
+    SetTimer(hwnd_, quarvel::kProgressTimer, quarvel::kProgressIntervalMs, nullptr);
 }
 
 // Shows text for a while, then lets painting and input have their turn before the timer
 // resumes it; takes the outcome once all text is shown.
 void TForm1::DeliverText() {
-    KillTimer(hwnd_, kDeliverTimer);
+    KillTimer(hwnd_, quarvel::kDeliverTimer);
     if (!session_)
         return;
     if (const std::int64_t total = session_->Progress().totalBytes; !reserved_ && total > 0) {
@@ -338,9 +339,9 @@ void TForm1::DeliverText() {
         reserved_ = true;
     }
     const bool more = session_->Deliver(
-        [this](std::string_view text) { MemoOut.AppendBytes(text); }, kDeliverBudget);
+        [this](std::string_view text) { MemoOut.AppendBytes(text); }, quarvel::kDeliverBudget);
     if (more) {
-        SetTimer(hwnd_, kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
+        SetTimer(hwnd_, quarvel::kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
         return;
     }
     if (std::optional<quarvel::SessionOutcome> outcome = session_->TakeOutcome()) {
@@ -352,12 +353,11 @@ void TForm1::DeliverText() {
 
 void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path) {
     using Kind = quarvel::SessionOutcome::Kind;
-    KillTimer(hwnd_, kProgressTimer);
+    KillTimer(hwnd_, quarvel::kProgressTimer);
     ShowConverting(false);
     if (outcome.kind == Kind::kCancelled) {
         MemoOut.NewDocument();
-        ShowStatus(quarvel::CancelledStatus(static_cast<int>(queue_.size())));
-        queue_.clear();
+        ShowStatus(quarvel::CancelledStatus(files_.DropRest()));
         return;
     }
     if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
@@ -369,7 +369,7 @@ void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std:
         ShowStatus(quarvel::FailedStatus(path, outcome.failure));
         ShowError(quarvel::FailureMessage(outcome.failure));
     }
-    if (!queue_.empty() && IsWindowVisible(hwnd_) && !Converting())
+    if (files_.HasNext() && IsWindowVisible(hwnd_) && !Converting())
         StartNextFile();
 }
 
@@ -403,8 +403,7 @@ void TForm1::ShowProgress() {
     if (!session_)
         return;
     const quarvel::SessionProgress progress = session_->Progress();
-    const int number = queueLength_ - static_cast<int>(queue_.size());
-    std::string text = quarvel::QueuePosition(number, queueLength_, session_->Path());
+    std::string text = files_.Position();
     if (!text.empty())
         text += "  ";
     int percent = 0;

@@ -4,10 +4,10 @@
 #include "memo.h"
 #include "open_dialog.h"
 #include "session/conversion_session.h"
+#include "session/file_queue.h"
 
 #include <windows.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +79,6 @@ private:
     HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
 
     std::unique_ptr<quarvel::ConversionSession> session_;
-    std::deque<std::string> queue_; // files still to convert after the running one
-    int queueLength_ = 0;           // files in this run of conversions
-    bool rememberQueued_ = false;   // the queue came from outside the dialog
-    bool reserved_ = false;         // MemoOut has room for the running file's listing
+    quarvel::FileQueue files_; // the run of files, the running one among them
+    bool reserved_ = false;    // MemoOut has room for the running file's listing
 };

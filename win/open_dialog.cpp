@@ -4,6 +4,7 @@
 
 #include <vector>
 
+namespace quarvel {
 namespace {
 
 constexpr const wchar_t* kKey = L"Software\\Quarvel\\OpenDialog1";
@@ -20,17 +21,18 @@ std::wstring RememberedFile() {
 }
 
 } // namespace
+} // namespace quarvel
 
-TOpenDialog::TOpenDialog(HWND owner) : FileName(RememberedFile()), owner_(owner) {}
+TOpenDialog::TOpenDialog(HWND owner) : FileName(quarvel::RememberedFile()), owner_(owner) {}
 
 bool TOpenDialog::Execute() {
-    std::vector<wchar_t> file(kMaxPath);
+    std::vector<wchar_t> file(quarvel::kMaxPath);
     FileName.copy(file.data(), file.size() - 1);
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner_;
     dialog.lpstrFile = file.data();
-    dialog.nMaxFile = kMaxPath;
+    dialog.nMaxFile = quarvel::kMaxPath;
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog))
         return false;
@@ -40,6 +42,6 @@ bool TOpenDialog::Execute() {
 
 void TOpenDialog::Remember(const std::wstring& path) {
     FileName = path;
-    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_SZ, path.c_str(),
+    RegSetKeyValueW(HKEY_CURRENT_USER, quarvel::kKey, quarvel::kValue, REG_SZ, path.c_str(),
                     static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
 }

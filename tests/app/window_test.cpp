@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdint>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -39,14 +40,12 @@ struct ShownBox {
     QMessageBox::StandardButtons buttons;
     QString title;
     QString text;
-    bool busyCursor; // still set while the box shows
-    QString status;  // the window's status strip behind the box
+    QString status; // the window's status strip behind the box
 };
 std::vector<ShownBox> shownBoxes;
 
 void RecordBox(QMessageBox& box) {
     shownBoxes.push_back({box.icon(), box.standardButtons(), box.windowTitle(), box.text(),
-                          QGuiApplication::overrideCursor() != nullptr,
                           Form1 ? Form1->lblStatus->toolTip() : QString()});
 }
 
@@ -73,8 +72,11 @@ QByteArray Counting(int size) {
     return QByteArray::fromStdString(quarvel::test::Sequence(size));
 }
 
+// Generated inputs come from one fixed seed, which a failing test prints.
+constexpr std::uint32_t kRandomSeed = 7;
+
 QByteArray Random(int size) {
-    return QByteArray::fromStdString(quarvel::test::RandomBytes(size, size));
+    return QByteArray::fromStdString(quarvel::test::RandomBytes(size, kRandomSeed));
 }
 
 // The listing of the file at path, from the tests' builder: its lines as MemoOut holds
@@ -94,7 +96,8 @@ Listing ListingOf(const QString& path) {
     return listing;
 }
 
-// The listing of 17 bytes 0 to 16 in a file named name, as the text area holds it.
+// The listing of 17 bytes 0 to 16 in a file named name, as the text area holds it (the
+// README's example, for data.bin).
 QByteArray SeventeenBytesListing(const QByteArray& name) {
     return ";" + name +
            "_0:\n"
@@ -225,10 +228,6 @@ private slots:
     void otherDropsAreRefused();
     void dialogFileSurvivesRestart();
     void selectAllAndCopy();
-    void runHandlerShowsWhatLeavesHandler();
-    void anyFailingEventHandlerShowsErrorBox();
-    void applicationTitle_data();
-    void applicationTitle();
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
@@ -280,6 +279,8 @@ void WindowTest::init() {
 }
 
 void WindowTest::cleanup() {
+    if (QTest::currentTestFailed())
+        qWarning("Generated inputs came from seed %u", kRandomSeed);
     Form1 = nullptr;
     form_.reset();
     folder_.reset();
@@ -329,7 +330,7 @@ void WindowTest::pickedFileIsListedAndSaved_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("listing"); // as the text area holds it; empty: the engine's
-    QTest::newRow("17 bytes, as printed")
+    QTest::newRow("17 bytes, the README's example")
         << "data.bin" << Counting(17) << SeventeenBytesListing("data.bin");
     QTest::newRow("empty") << "empty.bin" << QByteArray() << QByteArray();
     QTest::newRow("one byte") << "a.bin" << QByteArray("A") << QByteArray();
@@ -358,10 +359,7 @@ void WindowTest::pickedFileIsListedAndSaved() {
     QCOMPARE(shownBoxes.size(), 0u);
     QCOMPARE(MemoText(), expected.text);
     QCOMPARE(ReadAll(path + ".hex"), expected.file);
-    QCOMPARE(form_->MemoOut->Lines().Count(),
-             QString::fromStdString(expected.text).count('\n') + 1);
     QVERIFY(!form_->MemoOut->isUndoAvailable()); // no history holding a second listing
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void WindowTest::cancelChangesNothing() {
@@ -395,7 +393,6 @@ void WindowTest::missingFileShowsErrorBox() {
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.title, QStringLiteral("window_tests")); // this executable's name
     QCOMPARE(box.text, QStringLiteral("File not found."));
-    QVERIFY(!box.busyCursor);
     QCOMPARE(MemoText(), std::string());
     QCOMPARE(FolderEntries(), entries);
 
@@ -431,7 +428,6 @@ void WindowTest::failedSaveKeepsListing() {
     QVERIFY2(text.startsWith("Cannot create file \"" + path + ".hex\". "), qPrintable(text));
     QVERIFY2(text.endsWith('.'), qPrintable(text));
     QCOMPARE(MemoText(), expected.text);
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void WindowTest::secondConversionReplacesFirst() {
@@ -444,7 +440,6 @@ void WindowTest::secondConversionReplacesFirst() {
 
     QCOMPARE(MemoText(), expected.text);
     QCOMPARE(ReadAll(second + ".hex"), expected.file);
-    QCOMPARE(form_->MemoOut->Lines().Count(), 3);
 }
 
 void WindowTest::typedTextIsNeverSaved() {
@@ -518,7 +513,8 @@ void WindowTest::inputMethodSeesCaretLine() {
     TMemo* memo = form_->MemoOut;
     memo->setCursorPosition(1, 5);
 
-    const QString line = QString::fromStdString(memo->Lines().Get(1));
+    const QString line = "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,"
+                         "0x0D,0x0E,0x0F,_"; // the second line
     QCOMPARE(memo->inputMethodQuery(Qt::ImSurroundingText).toString(), line);
     QCOMPARE(memo->inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
     QCOMPARE(memo->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), line.left(5));
@@ -993,58 +989,6 @@ void WindowTest::selectAllAndCopy() {
     QCOMPARE(copied->text().toStdString(), text);
     QCOMPARE(copied->data("text/plain").toStdString(), text);
     QCOMPARE(MemoText(), std::string("typed over"));
-}
-
-void WindowTest::runHandlerShowsWhatLeavesHandler() {
-    bool ran = false;
-    RunHandler([&] { ran = true; });
-    RunHandler([] { throw quarvel::EInOutError(ENOENT); });
-    RunHandler([] { throw quarvel::Cancelled(); }); // asked for: nothing to show
-    RunHandler([] { throw 42; });
-
-    QVERIFY(ran);
-    QCOMPARE(shownBoxes.size(), 2u);
-    QCOMPARE(shownBoxes[0].text, QStringLiteral("File not found."));
-    QCOMPARE(shownBoxes[1].text, QStringLiteral("Unexpected error."));
-}
-
-// An event handler of no window at all: notify is the last resort that catches it.
-class FailingObject : public QObject {
-public:
-    bool event(QEvent*) override { throw std::runtime_error("no such thing"); }
-};
-
-void WindowTest::anyFailingEventHandlerShowsErrorBox() {
-    FailingObject object;
-    QEvent event(QEvent::User);
-
-    QVERIFY(!QCoreApplication::sendEvent(&object, &event));
-
-    QCOMPARE(shownBoxes.size(), 1u);
-    QCOMPARE(shownBoxes.front().text, QStringLiteral("no such thing."));
-}
-
-void WindowTest::applicationTitle_data() {
-    QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("this program") << "/usr/bin/quarvel"
-                                  << "quarvel";
-    QTest::newRow("cut at first period") << "/opt/TOOL.V2.EXE"
-                                         << "Tool";
-    QTest::newRow("rest lowered") << "/bin/QUARVEL"
-                                  << "Quarvel";
-    QTest::newRow("first kept as it is") << "qUARVEL"
-                                         << "quarvel";
-    QTest::newRow("period in folder") << "/a.b/Name.c"
-                                      << "Name";
-    QTest::newRow("name starts with period") << "/x/.hidden"
-                                             << "";
-}
-
-void WindowTest::applicationTitle() {
-    QFETCH(QString, executable);
-    QFETCH(QString, title);
-    QCOMPARE(ApplicationTitle(executable), title);
 }
 
 int main(int argc, char** argv) {

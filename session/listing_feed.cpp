@@ -1,0 +1,103 @@
+#include "session/listing_feed.h"
+
+#include "platform/errors.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace quarvel {
+
+ListingFeed::ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved)
+    : chunkBytes_(chunkBytes), handOn_(std::move(handOn)), saved_(std::move(saved)) {}
+
+template <typename Step> void ListingFeed::ToFile(Step step) {
+    if (fileFailure_)
+        return;
+    try {
+        step();
+    } catch (const OutputError&) {
+        fileFailure_ = std::current_exception();
+    }
+}
+
+void ListingFeed::Clear() {
+    file_.Clear();
+    count_ = 0;
+    held_.clear();
+    chunk_.clear();
+}
+
+void ListingFeed::Add(std::string_view s) {
+    ChunkHeldLine("\n");
+    Hold(s);
+    ToFile([&] { file_.Add(s); });
+}
+
+void ListingFeed::AddAscii(std::string_view s) {
+    ChunkHeldLine("\n");
+    Hold(s);
+    ToFile([&] { file_.AddAscii(s); });
+}
+
+void ListingFeed::WillSaveTo(const std::string& path) {
+    ToFile([&] { file_.WillSaveTo(path); });
+}
+
+void ListingFeed::InputOpened() {
+    ToFile([&] { file_.InputOpened(); });
+}
+
+void ListingFeed::WillReadFrom(const std::optional<FileIdentity>& input) {
+    file_.WillReadFrom(input);
+}
+
+std::string ListingFeed::Get(int i) const {
+    CheckLast(i);
+    return held_;
+}
+
+void ListingFeed::Put(int i, std::string_view s) {
+    CheckLast(i);
+    held_.assign(s);
+    ToFile([&] { file_.Put(i, s); });
+}
+
+void ListingFeed::SaveToFile(const std::string& path) {
+    ToFile([&] {
+        file_.SaveToFile(path);
+        saved_(file_.SavedBytes());
+    });
+    ChunkHeldLine(""); // no line end after the last line
+    HandOnChunk(true);
+    if (fileFailure_)
+        std::rethrow_exception(fileFailure_);
+}
+
+void ListingFeed::CheckLast(int i) const {
+    if (i != count_ - 1)
+        throw std::out_of_range("only the last line is kept");
+}
+
+void ListingFeed::ChunkHeldLine(std::string_view end) {
+    if (count_ == 0)
+        return;
+    chunk_ += held_;
+    chunk_ += end;
+    HandOnChunk(false);
+}
+
+void ListingFeed::Hold(std::string_view line) {
+    held_.assign(line);
+    ++count_;
+}
+
+void ListingFeed::HandOnChunk(bool last) {
+    if (chunk_.empty() || (!last && chunk_.size() < chunkBytes_))
+        return;
+    handOn_(std::move(chunk_));
+    chunk_.clear();
+    if (!last)
+        chunk_.reserve(chunkBytes_ + 256);
+}
+
+} // namespace quarvel

@@ -1,0 +1,65 @@
+// The line list a window's conversion builds the listing in.
+#pragma once
+
+#include "engine/line_list.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// The line list the engine fills on a window's worker thread. Every line but the last is
+// final as soon as the next one is added: it goes to the listing file (through the
+// engine's streamed list) and, gathered into chunks of text with LF between lines, to the
+// front end. A failure to create or write the listing file is held back until the save,
+// so that the whole listing still reaches the text area, to be read and copied there.
+class ListingFeed : public TStrings {
+public:
+    // Takes a chunk of the text to show; may wait for room, or throw to stop the conversion.
+    using HandOnFn = std::function<void(std::string&& chunk)>;
+    // Told the listing file's size once it is in place, before the last text is handed on.
+    using SavedFn = std::function<void(std::uint64_t bytes)>;
+
+    ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved);
+
+    void Clear() override;
+    void Add(std::string_view s) override;
+    void AddAscii(std::string_view s) override;
+    void WillSaveTo(const std::string& path) override;
+    void InputOpened() override;
+    void WillReadFrom(const std::optional<FileIdentity>& input) override;
+    int Count() const override { return count_; }
+    std::string Get(int i) const override;        // the last line only
+    void Put(int i, std::string_view s) override; // the last line only
+    // The file first: the listing on disk never waits for the text area, and once it is
+    // in place a cancel can no longer undo it.
+    void SaveToFile(const std::string& path) override;
+
+private:
+    void CheckLast(int i) const;
+    // The line held until now (the last one, which Put may still change) is final: into the
+    // chunk with end after it.
+    void ChunkHeldLine(std::string_view end);
+    void Hold(std::string_view line);
+    // Hands the chunk on once it is full, or when last is set.
+    void HandOnChunk(bool last);
+    // Runs a step on the listing file, unless an earlier one failed; a failure to write
+    // the file is kept for SaveToFile.
+    template <typename Step> void ToFile(Step step);
+
+    const std::size_t chunkBytes_;
+    const HandOnFn handOn_;
+    const SavedFn saved_;
+    StreamedLines file_;
+    int count_ = 0;
+    std::string held_;
+    std::string chunk_;
+    std::exception_ptr fileFailure_;
+};
+
+} // namespace quarvel
