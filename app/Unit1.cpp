@@ -234,7 +234,7 @@ void TForm1::ShowConverting(bool converting) {
 void TForm1::ShowProgress() {
     if (!session_)
         return;
-    const quarvel::SessionProgress progress = session_->Progress();
+    const quarvel::JobProgress progress = session_->Progress();
     const int number = queueLength_ - static_cast<int>(queue_.size());
     QString position = Shown(quarvel::QueuePosition(number, queueLength_, session_->Path()));
     if (!position.isEmpty())

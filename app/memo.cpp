@@ -276,7 +276,7 @@ void TMemoLines::SaveToFile(const std::string& path) {
         quarvel::WriteListingLine(out, text.substr(0, lineEnd));
         text.remove_prefix(std::min(lineEnd + 1, text.size()));
     }
-    out.Commit();
+    Commit(out);
 }
 
 bool TMemo::focusNextPrevChild(bool next) {

@@ -40,10 +40,6 @@ public:
         ToFile([&] { file_.WillSaveTo(path); });
     }
 
-    void InputOpened() override {
-        ToFile([&] { file_.InputOpened(); });
-    }
-
     void WillReadFrom(const std::optional<FileIdentity>& input) override {
         file_.WillReadFrom(input);
     }
@@ -63,10 +59,11 @@ public:
 
     // The file first: the listing on disk never waits for the text area, and once it is
     // in place a cancel can no longer undo it.
-    void SaveToFile(const std::string& path) override {
+    std::uint64_t Save() override {
+        std::uint64_t bytes = 0;
         ToFile([&] {
-            file_.SaveToFile(path);
-            session_.MarkSaved(file_.SavedBytes());
+            bytes = file_.Save();
+            session_.MarkSaved();
         });
         if (count_ > 0)
             Show(last_, "");
@@ -74,6 +71,7 @@ public:
             session_.Push(std::move(chunk_));
         if (fileFailure_)
             std::rethrow_exception(fileFailure_);
+        return bytes;
     }
 
 private:
@@ -150,19 +148,18 @@ void ConversionSession::Work() {
         ListingFeed lines(*this);
         JobControl job;
         job.cancel = &cancel_;
-        job.sizeKnown = [this](std::int64_t total) {
-            totalBytes_ = total;
-            if (options_.prepareShowing)
-                options_.prepareShowing(RoomWorthReserving(total));
-        };
-        job.progress = [this](std::int64_t done) {
-            bytesRead_ = done;
+        job.progress = [this](const JobProgress& progress) {
+            if (progress.bytesRead == 0 && progress.totalBytes >= 0 && options_.prepareShowing)
+                options_.prepareShowing(RoomWorthReserving(progress.totalBytes));
+            bytesRead_ = progress.bytesRead;
+            totalBytes_ = progress.totalBytes;
             if (options_.onProgress)
-                options_.onProgress(done);
+                options_.onProgress(progress);
         };
-        Convert(path_, lines, job);
+        const SavedListing saved = Convert(path_, lines, job);
         outcome.kind = SessionOutcome::Kind::kSaved;
-        outcome.listingPath = ListingPath(path_);
+        outcome.listingPath = saved.path;
+        outcome.listingBytes = saved.bytes;
     } catch (const Cancelled&) {
         outcome.kind = SessionOutcome::Kind::kCancelled;
     } catch (...) {
@@ -191,16 +188,13 @@ void ConversionSession::Push(std::string&& chunk) {
     WakeLocked();
 }
 
-void ConversionSession::MarkSaved(std::uint64_t bytes) {
+void ConversionSession::MarkSaved() {
     std::lock_guard lock(mutex_);
     saved_ = true;
-    savedBytes_ = bytes;
 }
 
 void ConversionSession::Finish(SessionOutcome outcome) {
     std::lock_guard lock(mutex_);
-    if (outcome.kind == SessionOutcome::Kind::kSaved)
-        outcome.listingBytes = savedBytes_;
     outcome_ = std::move(outcome);
     WakeLocked();
 }
@@ -260,7 +254,7 @@ std::optional<SessionOutcome> ConversionSession::TakeOutcome() {
     return outcome;
 }
 
-SessionProgress ConversionSession::Progress() const {
+JobProgress ConversionSession::Progress() const {
     return {bytesRead_, totalBytes_};
 }
 
