@@ -141,6 +141,28 @@ TEST_F(SessionTest, FailureIsTheOutcome) {
     EXPECT_EQ(folder_.Entries(), "");
 }
 
+// The text area is told once, as soon as the input's size is known and before any text,
+// the room worth taking ahead: the listing's estimated size.
+TEST_F(SessionTest, PreparesTheRoomOnceBeforeAnyText) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(200));
+    std::mutex mutex;
+    std::vector<std::string> events;
+    ConversionSession::Options options;
+    options.prepareShowing = [&](std::uint64_t room) {
+        std::lock_guard lock(mutex);
+        events.push_back("room " + std::to_string(room));
+    };
+    ConversionSession session(path, frontEnd_.Wake(), options);
+
+    frontEnd_.RunToEnd(session, [&](std::string_view) {
+        std::lock_guard lock(mutex);
+        events.push_back("text");
+    });
+
+    EXPECT_EQ(events, (std::vector<std::string>{"room 1140", "text"}));
+}
+
 TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
     const std::string path = MakeBigInput();
     std::vector<std::int64_t> told;
