@@ -230,7 +230,7 @@ void TForm1::ShowConverting(bool converting) {
 void TForm1::ShowProgress() {
     if (!session_)
         return;
-    const quarvel::SessionProgress progress = session_->Progress();
+    const quarvel::JobProgress progress = session_->Progress();
     QString position = quarvel::Shown(files_.Position());
     if (!position.isEmpty())
         position += QStringLiteral("  ");

@@ -6,12 +6,10 @@
 #include "platform/process.h"
 #include "platform/standard_error.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <variant>
@@ -108,23 +106,24 @@ int ReportUsageError(const std::string& message) {
 // Shows how far a conversion has got once it has run for a second, on a terminal only.
 class Progress {
 public:
-    // size: the bytes the job reads, or 0 when not known (a stream).
-    Progress(const std::string& path, bool enabled, std::int64_t size)
-        : path_(quarvel::ShownName(path)), enabled_(enabled), size_(size) {}
+    Progress(const std::string& path, bool enabled)
+        : path_(quarvel::ShownName(path)), enabled_(enabled) {}
     ~Progress() {
         if (lastShown_ >= 0)
             PrintError("\r\033[K");
     }
 
-    void Report(std::int64_t bytesRead) {
+    void Report(const quarvel::JobProgress& progress) {
         if (!enabled_ || Clock::now() - start_ < std::chrono::seconds(1))
             return;
         // Percent of a file's size, or MiB read of a stream; redrawn only when it changes.
-        const std::int64_t shown = size_ > 0 ? bytesRead * 100 / size_ : bytesRead >> 20;
+        const std::int64_t size = progress.totalBytes;
+        const std::int64_t shown =
+            size > 0 ? progress.bytesRead * 100 / size : progress.bytesRead >> 20;
         if (shown == lastShown_)
             return;
         lastShown_ = shown;
-        PrintError(size_ > 0 ? "\r%s: %s: %3lld%%" : "\r%s: %s: %lld MiB", kProgram, path_.c_str(),
+        PrintError(size > 0 ? "\r%s: %s: %3lld%%" : "\r%s: %s: %lld MiB", kProgram, path_.c_str(),
                    static_cast<long long>(shown));
     }
 
@@ -133,7 +132,6 @@ private:
     const std::string path_; // as shown
     const bool enabled_;
     const Clock::time_point start_ = Clock::now();
-    const std::int64_t size_;
     std::int64_t lastShown_ = -1;
 };
 
@@ -142,24 +140,11 @@ quarvel::OutputFile OpenOutput(const std::string& path, bool toStdout,
     return toStdout ? quarvel::OutputFile::StandardOutput() : quarvel::OutputFile(path, existing);
 }
 
-// How many bytes a job reads of the file at path, for the percentage shown: what the part
-// options leave of a regular file; 0 for a stream, whose size is not known.
-std::int64_t BytesToRead(const std::string& path, const Options& options) {
-    std::error_code error;
-    const std::filesystem::path file(std::u8string(path.begin(), path.end())); // UTF-8
-    if (path == "-" || !std::filesystem::is_regular_file(file, error))
-        return 0;
-    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
-    const std::int64_t left = error ? 0 : std::max<std::int64_t>(size - options.offset, 0);
-    return options.length < 0 ? left : std::min(left, options.length);
-}
-
 // Runs the job for one file; a failure becomes "quarvel-cli: <path>: <message>".
-bool RunOne(const std::string& path, const Options& options,
-            const std::function<void(const quarvel::JobControl&)>& job) {
+bool RunOne(const std::string& path, const std::function<void(const quarvel::JobControl&)>& job) {
     try {
-        Progress progress(path, quarvel::StandardErrorIsTerminal(), BytesToRead(path, options));
-        job({.progress = [&](std::int64_t done) { progress.Report(done); }});
+        Progress progress(path, quarvel::StandardErrorIsTerminal());
+        job({.progress = [&](const quarvel::JobProgress& done) { progress.Report(done); }});
         return true;
     } catch (const std::exception& e) {
         Report(path, e.what());
@@ -179,7 +164,7 @@ bool ConvertOne(const std::string& path, const Options& options) {
                                              .offset = options.offset,
                                              .length = options.length,
                                              .listingPath = options.output.value_or("")};
-    return RunOne(path, options, [&](const quarvel::JobControl& control) {
+    return RunOne(path, [&](const quarvel::JobControl& control) {
         quarvel::StreamedLines lines(
             [&](const std::string& listingPath) { return OpenOutput(listingPath, toStdout); });
         quarvel::Convert(path, lines, control, convert);
@@ -188,7 +173,7 @@ bool ConvertOne(const std::string& path, const Options& options) {
 
 bool DecodeOne(const std::string& path, const Options& options) {
     const bool toStdout = WritesToStandardOutput(path, options);
-    return RunOne(path, options, [&](const quarvel::JobControl& control) {
+    return RunOne(path, [&](const quarvel::JobControl& control) {
         const std::string target = toStdout         ? ""
                                    : options.output ? *options.output
                                                     : quarvel::DecodedPath(path);

@@ -3,11 +3,9 @@
 #include "engine/shown_name.h"
 #include "platform/code_page.h"
 #include "platform/input_file.h"
-#include "platform/path.h"
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <span>
 
@@ -27,6 +25,8 @@ constexpr std::array<std::int8_t, kEnd + 1> kHexValues = [] {
         values["0123456789ABCDEF"[digit]] = static_cast<std::int8_t>(digit);
     return values;
 }();
+
+static_assert(kDataLineOpener.size() == 1, "the opener after the first is one character");
 
 // Full lines are checked a word at a time, the words read as little-endian numbers.
 static_assert(std::endian::native == std::endian::little);
@@ -64,6 +64,9 @@ public:
     int Current() const { return current_; }
     std::int64_t Line() const { return line_; }
     std::int64_t BytesRead() const { return position_; }
+    JobProgress Progress() const {
+        return {.bytesRead = position_, .totalBytes = file_.KnownSize()};
+    }
     bool AtLineEnd() const { return current_ == '\r' || current_ == '\n' || current_ == kEnd; }
 
     void Advance() {
@@ -121,7 +124,8 @@ public:
     // same lines and tells what is wrong with the others.
     bool TakeFullLine(std::string_view label, char* bytes) {
         const std::span<const std::uint8_t> ahead = file_.Buffered();
-        if (ahead.size() < MaxTaken(label) || current_ != (label.empty() ? '\t' : ';'))
+        if (ahead.size() < MaxTaken(label) ||
+            current_ != (label.empty() ? kDataLineOpener[0] : kLabelStart))
             return false;
         const std::uint8_t* p = ahead.data(); // the byte after Current()
         int lineEnds = 0;
@@ -132,11 +136,11 @@ public:
             if (!TakeLineEnd(p))
                 return false;
             ++lineEnds;
-            if (*p++ != '\t')
+            if (*p++ != kDataLineOpener[0])
                 return false;
         }
         p = TakeItems(p, bytes);
-        if (!p || *p++ != '_' || !TakeLineEnd(p))
+        if (!p || *p++ != kDataLineCloser || !TakeLineEnd(p))
             return false;
         ++lineEnds;
         const auto taken = static_cast<std::size_t>(p - ahead.data());
@@ -195,9 +199,9 @@ private:
     std::int64_t lineStart_ = 0; // position_ of the byte before the line's first
 };
 
-// The first line: ";" N "_0:", or ";" N "_" alone for an empty file. N may hold "_" and
-// ":" itself, so the line is taken apart from its end. Returns the front ";" N "_" that
-// every count label shares, or "" for the listing of an empty file.
+// The first line: the front every count label shares (";" N "_") and "0:", or the front
+// alone for an empty file. N may hold "_" and ":" itself, so the line is taken apart from
+// its end. Returns the front, or "" for the listing of an empty file.
 std::string ReadOpeningLabel(ListingReader& in) {
     // Where listings are written in UTF-8 they start with its byte-order mark, which starts
     // no listing otherwise: taken on every system, whatever its own code page.
@@ -206,23 +210,23 @@ std::string ReadOpeningLabel(ListingReader& in) {
         for (const char c : mark)
             in.Expect(c, "the byte-order mark");
     }
-    in.Expect(';', "\";\"");
-    std::string text = ";";
+    in.Expect(kLabelStart, "\";\"");
+    std::string text(1, kLabelStart);
     while (!in.AtLineEnd()) {
         if (text.size() == kMaxLabelLength)
             in.Fail("line end");
         text += static_cast<char>(in.Current());
         in.Advance();
     }
-    const auto underscore = text.rfind('_');
-    if (underscore == std::string::npos)
+    const auto countStart = text.rfind(kLabelCountStart);
+    if (countStart == std::string::npos)
         in.Fail("\"_0:\"");
-    const std::string count = text.substr(underscore + 1);
-    if (count.empty())
+    if (countStart + 1 == text.size())
         return "";
-    if (count != "0:")
-        in.FailAtColumn(static_cast<std::int64_t>(underscore) + 2, "\"0:\"");
-    return text.substr(0, underscore + 1);
+    CountLabel opening(std::string_view(text).substr(0, countStart + 1));
+    if (opening.Of(0) != text)
+        in.FailAtColumn(static_cast<std::int64_t>(countStart) + 2, "\"0:\"");
+    return text.substr(0, countStart + 1);
 }
 
 void ReadCountLabel(ListingReader& in, std::string_view label) {
@@ -236,10 +240,10 @@ void ReadCountLabel(ListingReader& in, std::string_view label) {
 
 void ReadOpener(ListingReader& in, bool firstDataLine) {
     if (!firstDataLine) {
-        in.Expect('\t', "a tab");
+        in.Expect(kDataLineOpener[0], "a tab");
         return;
     }
-    for (const char c : std::string_view("CDATA\t"))
+    for (const char c : kFirstDataLineOpener)
         in.Expect(c, "\"CDATA\" and a tab");
 }
 
@@ -258,23 +262,6 @@ void ReadOpener(ListingReader& in, bool firstDataLine) {
     const int high = HexDigit(in);
     return static_cast<char>(high << 4 | HexDigit(in));
 }
-
-// The count label of a count: the front every label shares, the count and ":".
-class CountLabel {
-public:
-    explicit CountLabel(const std::string& front) : text_(front), front_(front.size()) {}
-    void Count(std::int64_t count) {
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-        text_.resize(front_);
-        text_.append(digits, end) += ':';
-    }
-    std::string_view Text() const { return text_; }
-
-private:
-    std::string text_;
-    const std::size_t front_;
-};
 
 // Decoded bytes gathered before they go to the output: a line gives only 16.
 class ByteBatch {
@@ -298,12 +285,18 @@ private:
     std::size_t size_ = 0;
 };
 
-void ReportProgress(const ListingReader& in, const ProgressFn& progress,
-                    std::int64_t& nextProgress) {
-    if (progress && in.BytesRead() >= nextProgress) {
-        progress(in.BytesRead());
-        nextProgress += kProgressStep;
-    }
+[[gnu::cold, gnu::noinline]] void TellProgress(const ListingReader& in, const ProgressFn& progress,
+                                               std::int64_t& nextProgress) {
+    if (progress)
+        progress(in.Progress());
+    nextProgress += kProgressStep;
+}
+
+// After every data line: the test stays in the loop, the telling out of it.
+[[gnu::always_inline]] inline void
+ReportProgress(const ListingReader& in, const ProgressFn& progress, std::int64_t& nextProgress) {
+    if (in.BytesRead() >= nextProgress) [[unlikely]]
+        TellProgress(in, progress, nextProgress);
 }
 
 // The data lines after the opening label, each written out as soon as it is read.
@@ -319,18 +312,17 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
         // A full line that brings the count to a multiple of 128 has its label before it.
         const std::int64_t dataLine = in.Line();
         const bool labelDue = (count + kItemsPerLine) % kLabelEvery == 0;
-        if (labelDue)
-            label.Count(count + kItemsPerLine);
+        const std::string_view dueLabel = labelDue ? label.Of(count + kItemsPerLine) : "";
         char* const bytes = batch.Room();
-        if (!firstDataLine && in.TakeFullLine(labelDue ? label.Text() : "", bytes)) {
+        if (!firstDataLine && in.TakeFullLine(dueLabel, bytes)) {
             count += kItemsPerLine;
             batch.Took(kItemsPerLine);
             ReportProgress(in, progress, nextProgress);
             continue;
         }
-        const bool labelled = labelDue && in.Current() == ';';
+        const bool labelled = labelDue && in.Current() == kLabelStart;
         if (labelled)
-            ReadCountLabel(in, label.Text());
+            ReadCountLabel(in, dueLabel);
 
         ReadOpener(in, firstDataLine);
         int n = 0;
@@ -341,13 +333,13 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
                 break; // the last line: no comma after its last item
             in.Expect(',', "\",\"");
             if (n == kItemsPerLine) {
-                in.Expect('_', "\"_\"");
+                in.Expect(kDataLineCloser, "\"_\"");
                 closed = true;
                 break;
             }
         }
         if (labelDue && !labelled && n == kItemsPerLine)
-            throw ListingError(dataLine, 1, Quoted(std::string(label.Text())));
+            throw ListingError(dataLine, 1, Quoted(std::string(dueLabel)));
 
         count += n;
         batch.Took(n);
@@ -367,21 +359,14 @@ ListingError::ListingError(std::int64_t line, std::int64_t column, const std::st
                 ": expected " + expected),
       Line(line), Column(column) {}
 
-std::string DecodedPath(const std::string& listingPath) {
-    const std::string_view extension = ".hex";
-    const std::size_t nameStart = FileNameStart(listingPath);
-    const std::size_t nameLength = listingPath.size() - nameStart;
-    if (nameLength <= extension.size() || !listingPath.ends_with(extension))
-        throw Exception("not a listing name: it should end in \".hex\"");
-    return listingPath.substr(0, listingPath.size() - extension.size());
-}
-
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
             const JobControl& job, const DecodeOptions& options) {
     ListingReader in(listingPath, options.standardInput, job.cancel);
     OutputFile out = open();
     if (const auto input = in.Identity())
         out.RefuseToOverwrite(*input);
+    if (job.progress)
+        job.progress({.bytesRead = 0, .totalBytes = in.Progress().totalBytes});
     const std::string labelFront = ReadOpeningLabel(in);
     if (labelFront.empty()) {
         in.EndLastLine();

@@ -1,7 +1,8 @@
 // Turning a hex listing back into the bytes it lists.
 #pragma once
 
-#include "engine/listing.h"
+#include "engine/job.h"
+#include "engine/listing_format.h"
 #include "platform/errors.h"
 #include "platform/output_file.h"
 
@@ -19,10 +20,6 @@ public:
     const std::int64_t Line;
     const std::int64_t Column;
 };
-
-// Where the bytes of the listing at listingPath go: the path less its final ".hex".
-// Raises Exception when the file name does not end in ".hex" or is nothing else.
-std::string DecodedPath(const std::string& listingPath);
 
 struct DecodeOptions {
     // Reads the listing from standard input; listingPath then only names it in messages.

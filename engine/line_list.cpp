@@ -13,7 +13,12 @@ void TStrings::SaveToFile(const std::string& path) {
     WriteListingStart(out);
     for (int i = 0; i < Count(); ++i)
         WriteListingLine(out, Get(i));
-    out.Commit();
+    Commit(out);
+}
+
+std::uint64_t TStrings::Save() {
+    SaveToFile(savePath_);
+    return savedBytes_;
 }
 
 StreamedLines::StreamedLines() : open_([](const std::string& path) { return OutputFile(path); }) {}
@@ -24,11 +29,6 @@ void StreamedLines::Clear() {
     count_ = 0;
     end_ = last_ = staged_.get();
     lastConverted_ = false;
-}
-
-void StreamedLines::Open() {
-    out_.emplace(CheckedOutput(open_(path_)));
-    WriteListingStart(*out_);
 }
 
 // Text outside ASCII goes through the code page's conversion, which is slow to start; as
@@ -70,14 +70,10 @@ void StreamedLines::Put(int i, std::string_view s) {
 }
 
 void StreamedLines::WillSaveTo(const std::string& path) {
-    if (out_ && path != path_)
-        throw std::logic_error("lines are written to " + path_ + ", not " + path);
-    path_ = path;
-}
-
-void StreamedLines::InputOpened() {
-    if (!out_)
-        Open();
+    if (out_)
+        throw std::logic_error("lines are already written to " + out_->Path());
+    out_.emplace(CheckedOutput(open_(path)));
+    WriteListingStart(*out_);
 }
 
 void StreamedLines::AddAfterHandOver(std::string_view s) {
@@ -87,10 +83,7 @@ void StreamedLines::AddAfterHandOver(std::string_view s) {
 
 void StreamedLines::HandOver(std::size_t room) {
     if (end_ != staged_.get()) {
-        if (path_.empty())
-            throw std::logic_error("lines handed over before their path was told");
-        if (!out_)
-            Open();
+        CheckOpen();
         out_->Write({staged_.get(), end_});
         end_ = last_ = staged_.get();
     }
@@ -104,13 +97,16 @@ void StreamedLines::HandOver(std::size_t room) {
 
 // Writes what is staged without emptying the stage, so that the last line stays readable
 // after the save, as in any other list.
-void StreamedLines::SaveToFile(const std::string& path) {
-    WillSaveTo(path);
-    if (!out_)
-        Open();
+std::uint64_t StreamedLines::Save() {
+    CheckOpen();
     out_->Write({staged_.get(), end_});
     out_->Commit();
-    savedBytes_ = out_->BytesWritten();
+    return out_->BytesWritten();
+}
+
+void StreamedLines::CheckOpen() const {
+    if (!out_)
+        throw std::logic_error("lines written before WillSaveTo told where");
 }
 
 } // namespace quarvel

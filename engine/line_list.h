@@ -29,15 +29,20 @@ public:
     // Fast paths a list may take; by default they do what the plain operations do.
     // Add for a line of ASCII characters only, which is the same in every code page.
     virtual void AddAscii(std::string_view s) { Add(s); }
-    // Told, before the first line is added, the path SaveToFile will be given.
-    virtual void WillSaveTo(const std::string& /*path*/) {}
-    // Told once the input is open, before any of it is read: a list that writes through
-    // sets up its file now, so that a listing that cannot be saved fails before the input
-    // is consumed (what is read from a pipe is gone).
-    virtual void InputOpened() {}
-    // Told, before the first line is added, the file the lines are made from, when known:
-    // the save refuses to replace or write into it (OutputFile::RefuseToOverwrite).
+
+    // How a conversion saves the list: it tells the list, before the first line is added,
+    // the file the lines are made from, then, once that file is open and before any of it
+    // is read, where they are saved, and calls Save once every line is in.
+    //
+    // The file the lines are made from, when known: the save refuses to replace or write
+    // into it (OutputFile::RefuseToOverwrite).
     virtual void WillReadFrom(const std::optional<FileIdentity>& input) { input_ = input; }
+    // A list that writes through sets up its file now, so that a listing that cannot be
+    // saved fails before the input is consumed (what is read from a pipe is gone).
+    virtual void WillSaveTo(const std::string& path) { savePath_ = path; }
+    // Saves the lines where WillSaveTo said (by default with SaveToFile); returns the size
+    // of the file saved.
+    virtual std::uint64_t Save();
 
 protected:
     // Opens the output the lines are saved to: first refuses the file they are made from.
@@ -46,9 +51,16 @@ protected:
             out.RefuseToOverwrite(*input_);
         return out;
     }
+    // Puts a save's output in place, keeping its size for Save.
+    void Commit(OutputFile& out) {
+        out.Commit();
+        savedBytes_ = out.BytesWritten();
+    }
 
 private:
     std::optional<FileIdentity> input_;
+    std::string savePath_;
+    std::uint64_t savedBytes_ = 0;
 };
 
 // Lines held in memory.
@@ -66,9 +78,9 @@ private:
 
 // Writes lines through to their file as they are added, in the file's form, keeping only
 // the last one to hand back, so memory stays flat however long the list grows. The output
-// is opened by `open`, given the path WillSaveTo was told, when the input is open or the
-// first lines are handed to it; a conversion that fails leaves nothing behind. SaveToFile
-// writes the rest and commits.
+// is opened by `open`, given the path WillSaveTo is told, at once; a conversion that fails
+// leaves nothing behind. Save writes the rest and commits. Lines added before WillSaveTo
+// wait for it, as long as they fit in one piece.
 class StreamedLines : public TStrings {
 public:
     using OpenFn = std::function<OutputFile(const std::string& path)>;
@@ -93,10 +105,7 @@ public:
     std::string Get(int i) const override;
     void Put(int i, std::string_view s) override;
     void WillSaveTo(const std::string& path) override;
-    void InputOpened() override;
-    void SaveToFile(const std::string& path) override;
-    // After SaveToFile: the size of the file saved.
-    std::uint64_t SavedBytes() const { return savedBytes_; }
+    std::uint64_t Save() override;
 
 private:
     // Handed over when nearly full, in pieces large enough that the output writes them
@@ -107,11 +116,10 @@ private:
     // a line longer than it), then adds s.
     [[gnu::noinline, gnu::cold]] void AddAfterHandOver(std::string_view s);
     void HandOver(std::size_t room);
-    void Open(); // the output, with the start of a listing file
     void CheckLast(int i) const;
+    void CheckOpen() const; // WillSaveTo has opened the output
 
     OpenFn open_;
-    std::string path_;
     std::optional<OutputFile> out_;
     int count_ = 0;
     // Lines in the file's form, each with its line end, not yet handed to the output; the
@@ -125,7 +133,6 @@ private:
     std::string convertedFrom_; // the front of a line outside ASCII, and as the file has it
     std::string converted_;
     std::string lineBytes_;
-    std::uint64_t savedBytes_ = 0;
 };
 
 } // namespace quarvel

@@ -5,10 +5,8 @@
 #include "platform/input_file.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace quarvel {
 namespace {
@@ -62,79 +60,59 @@ public:
     }
 
 private:
-    static constexpr std::size_t kItemsAt = 6; // after "CDATA" and a tab
+    static constexpr std::size_t kItemsAt = kFirstDataLineOpener.size(); // after either opener
+    static_assert(kDataLineOpener.size() <= kItemsAt);
     // The openers, 16 items, "_", and room for the padding of the last item's copy.
     char text_[kItemsAt + kItemsPerLine * ItemText::kLength + 1 + 8];
     std::size_t start_ = 0;
     std::size_t end_ = 0;
 };
 
-// A count label: the fixed front, then the count and ":". Only the count is written anew
-// for each label; the front, the only part that may not be ASCII, is checked once.
-class CountLabel {
-public:
-    explicit CountLabel(const std::string& sLabelFix)
-        : text_(sLabelFix.size() + kMaxCount), front_(sLabelFix.size()),
-          ascii_(IsAscii(sLabelFix)) {
-        std::memcpy(text_.data(), sLabelFix.data(), front_);
-    }
-    void AddTo(TStrings& lines, std::int32_t count) {
-        char* const sLabelVar = text_.data() + front_;
-        char* const end = std::to_chars(sLabelVar, text_.data() + text_.size(), count).ptr;
-        *end = ':';
-        const std::string_view label(text_.data(), end + 1 - text_.data());
-        if (ascii_)
-            lines.AddAscii(label);
-        else
-            lines.Add(label);
-    }
-
-private:
-    static constexpr std::size_t kMaxCount = 12; // ten digits, ":" and a spare
-    std::vector<char> text_;
-    const std::size_t front_;
-    const bool ascii_;
-};
-
 } // namespace
 
 static_assert(kProgressStep % kLabelEvery == 0, "progress is told on labelled lines");
 
-void Convert(const std::string& s, TStrings& lines, const JobControl& job,
-             const ConvertOptions& options) {
+SavedListing Convert(const std::string& s, TStrings& lines, const JobControl& job,
+                     const ConvertOptions& options) {
     const auto& items = ItemTexts();
     const std::string listingPath =
         options.listingPath.empty() ? ListingPath(s) : options.listingPath;
     lines.Clear();
-    lines.WillSaveTo(listingPath);
 
     InputFile fIn(InputFile::kMaxSize, job.cancel);
     if (options.standardInput) // fIn closes itself if anything below fails
         fIn.OpenStandardInput();
     else
         fIn.Open(s);
-    if (job.sizeKnown && fIn.KnownSize() >= 0)
-        job.sizeKnown(fIn.KnownSize());
     lines.WillReadFrom(fIn.Identity());
     fIn.Limit(options.offset, options.length);
-    lines.InputOpened();
+    lines.WillSaveTo(listingPath);
+    const std::int64_t totalBytes = fIn.KnownSize();
+    if (job.progress)
+        job.progress({.bytesRead = 0, .totalBytes = totalBytes});
 
     const std::string name = options.name            ? *options.name
                              : options.standardInput ? "stdin"
                                                      : ListingName(s);
-    const std::string sLabelFix = ";" + name + "_"; // the front of every label
-    lines.Add(sLabelFix + "0:");
-    CountLabel label(sLabelFix);
+    CountLabel label(LabelFront(name));
+    const bool asciiLabels = IsAscii(label.Front()); // the name is their only part that may not be
+    const auto addLabel = [&](std::int32_t count) {
+        if (asciiLabels)
+            lines.AddAscii(label.Of(count));
+        else
+            lines.Add(label.Of(count));
+    };
+    addLabel(0);
 
     std::int32_t iPos = 0;
     int iLine = 0;
     DataLine sOut;
     while (!fIn.AtEnd()) {
         if (iLine == 0) {
-            sOut.Assign("CDATA\t");
+            sOut.Assign(kFirstDataLineOpener);
             iLine = 1;
         } else {
-            sOut.Assign("\t");
+            sOut.Assign(kDataLineOpener);
         }
         if (fIn.Buffered().size() >= kItemsPerLine) {
             // With 16 bytes buffered, all 16 end-of-file tests are false: the passes read
@@ -155,11 +133,11 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job,
         }
         const bool labelled = iPos % kLabelEvery == 0;
         if (labelled)
-            label.AddTo(lines, iPos);
-        sOut.Append('_');
+            addLabel(iPos);
+        sOut.Append(kDataLineCloser);
         lines.AddAscii(sOut.View()); // items, opener and closer are ASCII
         if (labelled && iPos % kProgressStep == 0 && job.progress) // steps are labelled
-            job.progress(iPos);
+            job.progress({.bytesRead = iPos, .totalBytes = totalBytes});
     }
 
     // Drops the final "," and "_" (or, for an empty input, the label's "0:").
@@ -169,7 +147,7 @@ void Convert(const std::string& s, TStrings& lines, const JobControl& job,
     lines.Put(last, sLast);
 
     fIn.Close();
-    lines.SaveToFile(listingPath);
+    return {.path = listingPath, .bytes = lines.Save()};
 }
 
 } // namespace quarvel

@@ -1,29 +1,15 @@
 // The hex listing of a file: labels, "CDATA" data lines, saved beside the input as .hex.
 #pragma once
 
+#include "engine/job.h"
 #include "engine/line_list.h"
 #include "engine/listing_format.h"
-#include "platform/input_file.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 namespace quarvel {
-
-// Told how many input bytes have been read, every kProgressStep bytes.
-using ProgressFn = std::function<void(std::int64_t bytesRead)>;
-inline constexpr std::int64_t kProgressStep = 1 << 20;
-
-// What a front end sees of a long job and how it stops one.
-struct JobControl {
-    ProgressFn progress;
-    // When set, the job stops at its next block read with Cancelled and saves nothing.
-    const CancelFlag* cancel = nullptr;
-    // Told the input's size once it is open, when it has one (a regular file).
-    std::function<void(std::int64_t totalBytes)> sizeKnown = {};
-};
 
 // What a conversion takes and where its listing goes, when not the whole file at s saved
 // beside it under its own name.
@@ -41,11 +27,17 @@ struct ConvertOptions {
     std::string listingPath;
 };
 
+// What a conversion saved.
+struct SavedListing {
+    std::string path;
+    std::uint64_t bytes = 0; // the size of the listing file
+};
+
 // Clears lines, builds the listing of the file at s in them and saves them to
 // ListingPath(s) (or as options say). Failures leave as EInOutError (input), OutputError
 // (listing file) or Cancelled; the lines added by then stay, and the input file is closed
-// on every path out.
-void Convert(const std::string& s, TStrings& lines, const JobControl& job = {},
-             const ConvertOptions& options = {});
+// on every path out. job.progress is told how many bytes of the part converted are read.
+SavedListing Convert(const std::string& s, TStrings& lines, const JobControl& job = {},
+                     const ConvertOptions& options = {});
 
 } // namespace quarvel

@@ -2,6 +2,7 @@
 
 #include "engine/shown_name.h"
 #include "platform/code_page.h"
+#include "platform/errors.h"
 #include "platform/path.h"
 
 namespace quarvel {
@@ -24,7 +25,16 @@ std::string LabelNameProblem(const std::string& name) {
 }
 
 std::string ListingPath(const std::string& path) {
-    return path + ".hex";
+    return path + std::string(kListingExtension);
+}
+
+std::string DecodedPath(const std::string& listingPath) {
+    const std::size_t nameStart = FileNameStart(listingPath);
+    const std::size_t nameLength = listingPath.size() - nameStart;
+    if (nameLength <= kListingExtension.size() || !listingPath.ends_with(kListingExtension))
+        throw Exception("not a listing name: it should end in \"" + std::string(kListingExtension) +
+                        "\"");
+    return listingPath.substr(0, listingPath.size() - kListingExtension.size());
 }
 
 std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name) {

@@ -3,6 +3,8 @@
 
 #include "platform/output_file.h"
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,44 @@ namespace quarvel {
 inline constexpr int kItemsPerLine = 16;
 inline constexpr int kLabelEvery = 128;
 
+// What opens a data line: "CDATA" and a tab the first, a tab every other. Every data line
+// but the last is closed by "_" after the "," of its last item.
+inline constexpr std::string_view kFirstDataLineOpener = "CDATA\t";
+inline constexpr std::string_view kDataLineOpener = "\t";
+inline constexpr char kDataLineCloser = '_';
+
+// A label is ";", the name in the labels, "_", the count of bytes listed before it and ":".
+// The listing of an empty input is its opening label's front alone.
+inline constexpr char kLabelStart = ';';
+inline constexpr char kLabelCountStart = '_';
+inline constexpr char kLabelEnd = ':';
+
+// The front every label of a listing shares: ";", name and "_".
+inline std::string LabelFront(std::string_view name) {
+    return std::string(1, kLabelStart).append(name) += kLabelCountStart;
+}
+
+// The count labels of one listing, written and read: only the count is written anew for
+// each label, after the front made once.
+class CountLabel {
+public:
+    explicit CountLabel(std::string_view front)
+        : text_(std::string(front).append(kMaxCountLength, '\0')), front_(front.size()) {}
+    std::string_view Front() const { return {text_.data(), front_}; }
+    // The label of count: valid until the next call. (A narrower count converts faster.)
+    template <std::integral Count> std::string_view Of(Count count) {
+        char* const digits = text_.data() + front_;
+        char* const end = std::to_chars(digits, digits + kMaxCountLength - 1, count).ptr;
+        *end = kLabelEnd;
+        return {text_.data(), static_cast<std::size_t>(end + 1 - text_.data())};
+    }
+
+private:
+    static constexpr std::size_t kMaxCountLength = 21; // a sign, 19 digits and ":"
+    std::string text_;
+    const std::size_t front_;
+};
+
 // The file name written into labels: what follows the path's last folder separator (see
 // FileNameStart), with control characters shown as "?" so that a label stays one line.
 std::string ListingName(const std::string& path);
@@ -22,8 +62,15 @@ std::string ListingName(const std::string& path);
 // code page has.
 std::string LabelNameProblem(const std::string& name);
 
+// The extension that names a listing file.
+inline constexpr std::string_view kListingExtension = ".hex";
+
 // Where the listing of the file at path is saved: the whole path and ".hex".
 std::string ListingPath(const std::string& path);
+
+// Where the bytes of the listing at listingPath go: the path less its final ".hex".
+// Raises Exception when the file name does not end in ".hex" or is nothing else.
+std::string DecodedPath(const std::string& listingPath);
 
 // About how many bytes the listing of an input of inputBytes named name takes, line ends
 // counted as one byte: for reserving room ahead.

@@ -31,6 +31,8 @@ bool InputFile::Refill() {
 }
 
 void InputFile::Limit(std::int64_t offset, std::int64_t length) {
+    partOffset_ = offset;
+    partLength_ = length;
     if (offset > 0 && SeekTo(offset)) {
         // As if read up to there, so that the end finds the count the file's size says.
         fetched_ = std::min(offset, openSize_);
@@ -49,12 +51,21 @@ void InputFile::Limit(std::int64_t offset, std::int64_t length) {
     left_ = length - static_cast<std::int64_t>(end_ - pos_);
 }
 
+std::int64_t InputFile::KnownSize() const {
+    if (!checksChange_)
+        return -1;
+    const std::int64_t left = std::max<std::int64_t>(openSize_ - partOffset_, 0);
+    return partLength_ < 0 ? left : std::min(left, partLength_);
+}
+
 void InputFile::StartReading() {
     if (!buffer_)
         buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
     pos_ = end_ = 0;
     fetched_ = 0;
     left_ = -1;
+    partOffset_ = 0;
+    partLength_ = -1;
 }
 
 void InputFile::RaiseReadBeyondEnd() {

@@ -71,9 +71,10 @@ public:
         aByte = buffer_[pos_++];
     }
 
-    // The size the file had when opened, when it has one that counts (a regular file);
-    // -1 for streams and devices, whose length is not known ahead.
-    std::int64_t KnownSize() const { return checksChange_ ? openSize_ : -1; }
+    // How many bytes reading takes, when the file has a size that counts (a regular file):
+    // what Limit leaves of the size it had when opened; -1 for streams and devices, whose
+    // length is not known ahead.
+    std::int64_t KnownSize() const;
 
     // The bytes fetched and not yet read, without fetching more: a reader that finds n
     // here knows that n end-of-file tests would be false, and takes them with Skip(n).
@@ -98,6 +99,8 @@ private:
     std::size_t end_ = 0;
     std::int64_t fetched_ = 0;    // bytes fetched so far, the buffer's included
     std::int64_t left_ = -1;      // bytes of the part still to fetch; -1: all to the end
+    std::int64_t partOffset_ = 0; // the part Limit was given
+    std::int64_t partLength_ = -1;
     bool waitsForWriter_ = false; // a FIFO, terminal or device, read through poll
     bool checksChange_ = false;   // a regular file with a size that counts
     std::int64_t openSize_ = 0;   // its size and modification time when opened

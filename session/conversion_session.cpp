@@ -40,22 +40,21 @@ void ConversionSession::Work() {
     try {
         ListingFeed lines(
             kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
-            [this](std::uint64_t bytes) { MarkSaved(bytes); });
+            [this] { MarkSaved(); });
         JobControl job;
         job.cancel = &cancel_;
-        job.sizeKnown = [this](std::int64_t total) {
-            totalBytes_ = total;
-            if (options_.prepareShowing)
-                options_.prepareShowing(RoomWorthReserving(total));
-        };
-        job.progress = [this](std::int64_t done) {
-            bytesRead_ = done;
+        job.progress = [this](const JobProgress& progress) {
+            if (progress.bytesRead == 0 && progress.totalBytes >= 0 && options_.prepareShowing)
+                options_.prepareShowing(RoomWorthReserving(progress.totalBytes));
+            bytesRead_ = progress.bytesRead;
+            totalBytes_ = progress.totalBytes;
             if (options_.onProgress)
-                options_.onProgress(done);
+                options_.onProgress(progress);
         };
-        Convert(path_, lines, job);
+        const SavedListing saved = Convert(path_, lines, job);
         outcome.kind = SessionOutcome::Kind::kSaved;
-        outcome.listingPath = ListingPath(path_);
+        outcome.listingPath = saved.path;
+        outcome.listingBytes = saved.bytes;
     } catch (const Cancelled&) {
         outcome.kind = SessionOutcome::Kind::kCancelled;
     } catch (...) {
@@ -84,16 +83,13 @@ void ConversionSession::Push(std::string&& chunk) {
     WakeLocked();
 }
 
-void ConversionSession::MarkSaved(std::uint64_t bytes) {
+void ConversionSession::MarkSaved() {
     std::lock_guard lock(mutex_);
     saved_ = true;
-    savedBytes_ = bytes;
 }
 
 void ConversionSession::Finish(SessionOutcome outcome) {
     std::lock_guard lock(mutex_);
-    if (outcome.kind == SessionOutcome::Kind::kSaved)
-        outcome.listingBytes = savedBytes_;
     outcome_ = std::move(outcome);
     WakeLocked();
 }
@@ -153,7 +149,7 @@ std::optional<SessionOutcome> ConversionSession::TakeOutcome() {
     return outcome;
 }
 
-SessionProgress ConversionSession::Progress() const {
+JobProgress ConversionSession::Progress() const {
     return {bytesRead_, totalBytes_};
 }
 

@@ -3,7 +3,7 @@
 // toolkit: a front end wakes its event loop when told to and pulls from its own thread.
 #pragma once
 
-#include "platform/input_file.h"
+#include "engine/job.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,11 +32,6 @@ struct SessionOutcome {
     std::exception_ptr displayFailure;
 };
 
-struct SessionProgress {
-    std::int64_t bytesRead = 0;
-    std::int64_t totalBytes = -1; // -1 when the input's size is not known ahead (a stream)
-};
-
 class ConversionSession {
 public:
     // Called on the worker thread when there is text or an outcome to take: it should
@@ -46,8 +41,6 @@ public:
     // Shows text on the front end's thread. It may throw: the rest is then not shown,
     // and the listing is still saved.
     using SinkFn = std::function<void(std::string_view text)>;
-    // Called on the worker thread as the input is read (for tests and benchmarks).
-    using ProgressFn = std::function<void(std::int64_t bytesRead)>;
 
     // Text waiting for the front end beyond this makes the engine wait, so memory stays
     // bounded when showing is slower than converting.
@@ -64,7 +57,7 @@ public:
 
     struct Options {
         std::size_t maxQueuedBytes = kMaxQueuedBytes;
-        ProgressFn onProgress;
+        ProgressFn onProgress; // on the worker thread, as the input is read (tests, benchmarks)
         PrepareFn prepareShowing;
     };
 
@@ -90,7 +83,7 @@ public:
     // The outcome, once the worker has ended and every chunk has been delivered; given once.
     std::optional<SessionOutcome> TakeOutcome();
 
-    SessionProgress Progress() const;
+    JobProgress Progress() const;
 
     const std::string& Path() const { return path_; }
 
@@ -100,8 +93,8 @@ public:
 
 private:
     void Work();
-    void Push(std::string&& chunk);      // worker thread; waits for room
-    void MarkSaved(std::uint64_t bytes); // worker thread
+    void Push(std::string&& chunk); // worker thread; waits for room
+    void MarkSaved();               // worker thread
     void Finish(SessionOutcome outcome);
     void WakeLocked();
     void StopShowing(std::exception_ptr failure);
@@ -120,8 +113,7 @@ private:
     std::size_t queuedBytes_ = 0;
     bool waitsForRoom_ = false;
     bool wakePending_ = false;
-    bool saved_ = false; // the listing is in place: too late to cancel
-    std::uint64_t savedBytes_ = 0;
+    bool saved_ = false;  // the listing is in place: too late to cancel
     bool showing_ = true; // false once the sink failed or the session is going away
     std::exception_ptr displayFailure_;
     std::optional<SessionOutcome> outcome_; // set by the worker as it ends

@@ -43,10 +43,6 @@ void ListingFeed::WillSaveTo(const std::string& path) {
     ToFile([&] { file_.WillSaveTo(path); });
 }
 
-void ListingFeed::InputOpened() {
-    ToFile([&] { file_.InputOpened(); });
-}
-
 void ListingFeed::WillReadFrom(const std::optional<FileIdentity>& input) {
     file_.WillReadFrom(input);
 }
@@ -62,15 +58,17 @@ void ListingFeed::Put(int i, std::string_view s) {
     ToFile([&] { file_.Put(i, s); });
 }
 
-void ListingFeed::SaveToFile(const std::string& path) {
+std::uint64_t ListingFeed::Save() {
+    std::uint64_t bytes = 0;
     ToFile([&] {
-        file_.SaveToFile(path);
-        saved_(file_.SavedBytes());
+        bytes = file_.Save();
+        saved_();
     });
     ChunkHeldLine(""); // no line end after the last line
     HandOnChunk(true);
     if (fileFailure_)
         std::rethrow_exception(fileFailure_);
+    return bytes;
 }
 
 void ListingFeed::CheckLast(int i) const {

@@ -22,8 +22,8 @@ class ListingFeed : public TStrings {
 public:
     // Takes a chunk of the text to show; may wait for room, or throw to stop the conversion.
     using HandOnFn = std::function<void(std::string&& chunk)>;
-    // Told the listing file's size once it is in place, before the last text is handed on.
-    using SavedFn = std::function<void(std::uint64_t bytes)>;
+    // Told once the listing file is in place, before the last text is handed on.
+    using SavedFn = std::function<void()>;
 
     ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved);
 
@@ -31,14 +31,13 @@ public:
     void Add(std::string_view s) override;
     void AddAscii(std::string_view s) override;
     void WillSaveTo(const std::string& path) override;
-    void InputOpened() override;
     void WillReadFrom(const std::optional<FileIdentity>& input) override;
     int Count() const override { return count_; }
     std::string Get(int i) const override;        // the last line only
     void Put(int i, std::string_view s) override; // the last line only
     // The file first: the listing on disk never waits for the text area, and once it is
     // in place a cancel can no longer undo it.
-    void SaveToFile(const std::string& path) override;
+    std::uint64_t Save() override;
 
 private:
     void CheckLast(int i) const;
@@ -49,7 +48,7 @@ private:
     // Hands the chunk on once it is full, or when last is set.
     void HandOnChunk(bool last);
     // Runs a step on the listing file, unless an earlier one failed; a failure to write
-    // the file is kept for SaveToFile.
+    // the file is kept for Save.
     template <typename Step> void ToFile(Step step);
 
     const std::size_t chunkBytes_;

@@ -187,15 +187,18 @@ TEST_F(DecodeTest, ReportsProgressAtEveryMebibyte) {
     ASSERT_GT(listing.size(), 2u * 1048576);
     ASSERT_LT(listing.size(), 3u * 1048576);
     WriteBytes(dir.File("in.hex"), listing);
-    std::vector<std::int64_t> reports;
+    std::vector<JobProgress> reports;
     Decode(dir.File("in.hex"), [&] { return OutputFile(Output()); },
-           {.progress = [&](std::int64_t read) { reports.push_back(read); }});
-    ASSERT_EQ(reports.size(), 2u);
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        const std::int64_t mark = (i + 1) * 1048576;
-        EXPECT_GE(reports[i], mark);
-        EXPECT_LT(reports[i], mark + 100); // a label and a data line past it at most
+           {.progress = [&](const JobProgress& progress) { reports.push_back(progress); }});
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].bytesRead, 0); // told once the listing is open
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        const std::int64_t mark = i * 1048576;
+        EXPECT_GE(reports[i].bytesRead, mark);
+        EXPECT_LT(reports[i].bytesRead, mark + 100); // a label and a data line past it at most
     }
+    for (const JobProgress& report : reports)
+        EXPECT_EQ(report.totalBytes, static_cast<std::int64_t>(listing.size()));
 }
 
 // Every fault is reported at its first character, with what should have stood there,

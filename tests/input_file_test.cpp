@@ -153,8 +153,8 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
             ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), old, 0), 0);
             WriteBytes(target, "earlier");
             bool changed = false;
-            const JobControl job{.progress = [&](std::int64_t) {
-                if (!std::exchange(changed, true))
+            const JobControl job{.progress = [&](const JobProgress& progress) {
+                if (progress.bytesRead > 0 && !std::exchange(changed, true))
                     c.change(input);
             }};
             SCOPED_TRACE(c.name);

@@ -29,8 +29,8 @@ TYPED_TEST_SUITE_P(LineListTest);
 TYPED_TEST_P(LineListTest, CountsLinesAndKeepsTheLastOne) {
     TypeParam maker(this->Listing());
     TStrings& lines = maker.List();
-    lines.WillSaveTo(this->Listing());
     lines.Clear();
+    lines.WillSaveTo(this->Listing());
     EXPECT_EQ(lines.Count(), 0);
     lines.Add("first");
     lines.Add("second");
@@ -53,14 +53,14 @@ TYPED_TEST_P(LineListTest, SavesEveryLineInWindows1252EndedByCrLf) {
     lines.Add(";\xC3\xA9_0:");
     EXPECT_EQ(lines.Get(4), ";\xC3\xA9_0:"); // as added, not as the file holds it
     lines.Put(4, ";\xC3\xA9_");
-    lines.SaveToFile(this->Listing());
+    EXPECT_EQ(lines.Save(), 30u); // the size of the file
     EXPECT_EQ(ReadBytes(this->Listing()), "plain\r\n\r\n\ttab,_\r\ncaf\xE9 \x80\r\n;\xE9_\r\n");
 }
 
 TYPED_TEST_P(LineListTest, SavesAnEmptyListAsAnEmptyFile) {
     TypeParam maker(this->Listing());
     maker.List().WillSaveTo(this->Listing());
-    maker.List().SaveToFile(this->Listing());
+    EXPECT_EQ(maker.List().Save(), 0u);
     EXPECT_EQ(ReadBytes(this->Listing()), "");
 }
 
@@ -72,10 +72,12 @@ TYPED_TEST_P(LineListTest, HoldsAndSavesTheListingConvertBuilds) {
         const std::vector<std::string> expected = ListingLines("in.bin", bytes);
         TypeParam maker(this->Listing());
         TStrings& lines = maker.List();
-        Convert(this->Input(), lines);
+        const SavedListing saved = Convert(this->Input(), lines);
         EXPECT_EQ(lines.Count(), static_cast<int>(expected.size())) << size << " bytes";
         EXPECT_EQ(lines.Get(lines.Count() - 1), expected.back()) << size << " bytes";
         EXPECT_EQ(ReadBytes(this->Listing()), Joined(expected)) << size << " bytes";
+        EXPECT_EQ(saved.path, this->Listing());
+        EXPECT_EQ(saved.bytes, Joined(expected).size()) << size << " bytes";
     }
 }
 

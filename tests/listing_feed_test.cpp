@@ -21,8 +21,7 @@ struct ListingFeedMaker {
     explicit ListingFeedMaker(const std::string&) {}
     TStrings& List() { return feed; }
     std::string shown;
-    ListingFeed feed{256 << 10, [this](std::string&& chunk) { shown += chunk; },
-                     [](std::uint64_t) {}};
+    ListingFeed feed{256 << 10, [this](std::string&& chunk) { shown += chunk; }, [] {}};
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Feed, LineListTest, ListingFeedMaker);
@@ -33,7 +32,7 @@ protected:
     ListingFeed MakeFeed(std::size_t chunkBytes) {
         return ListingFeed(
             chunkBytes, [this](std::string&& chunk) { told.push_back(chunk); },
-            [this](std::uint64_t bytes) { told.push_back("saved " + std::to_string(bytes)); });
+            [this] { told.push_back("saved"); });
     }
 
     TempDir dir;
@@ -52,9 +51,9 @@ TEST_F(FeedTest, HandsOnFinalLinesInChunksAndTheLastAfterTheSave) {
     feed.Add("third");
     feed.Put(2, "THIRD");
     EXPECT_THROW(feed.Get(1), std::out_of_range); // handed on: no longer held
-    feed.SaveToFile(listing);
+    EXPECT_EQ(feed.Save(), 22u);
 
-    EXPECT_EQ(told, (std::vector<std::string>{"first\nsecond\n", "saved 22", "THIRD"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"first\nsecond\n", "saved", "THIRD"}));
     EXPECT_EQ(ReadBytes(listing), "first\r\nsecond\r\nTHIRD\r\n");
 }
 
@@ -62,12 +61,11 @@ TEST_F(FeedTest, HandsOnFinalLinesInChunksAndTheLastAfterTheSave) {
 TEST_F(FeedTest, HoldsAFileFailureBackUntilTheSave) {
     const std::string listing = dir.File("missing/in.bin.hex");
     ListingFeed feed = MakeFeed(1);
-    feed.WillSaveTo(listing);
-    feed.InputOpened(); // the listing file is made here, and fails
+    feed.WillSaveTo(listing); // the listing file is made here, and fails
     feed.Add("first");
     feed.Add("last");
 
-    EXPECT_THROW_MSG(feed.SaveToFile(listing), CreateFileError,
+    EXPECT_THROW_MSG(feed.Save(), CreateFileError,
                      "Cannot create file \"" + listing + "\". No such file or directory");
     EXPECT_EQ(told, (std::vector<std::string>{"first\n", "last"}));
     EXPECT_EQ(dir.Entries(), "");

@@ -73,44 +73,77 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ListingSizeTest,
                          ::testing::Values(0, 1, 15, 16, 17, 127, 128, 129, 255, 256, 257,
                                            kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 17));
 
-// A front end is told how far the input has been read, at every whole mebibyte.
+// A front end is told the size of what is converted once the input is open, then how far
+// it has been read at every whole mebibyte; of a part, the counts are the part's.
 TEST_F(ListingTest, ReportsProgressAtEveryMebibyte) {
     const struct {
         std::size_t size;
-        std::vector<std::int64_t> reports;
+        std::int64_t offset;
+        std::int64_t length;
+        std::vector<std::int64_t> reports; // bytes read
+        std::int64_t total;
     } cases[] = {
-        {0, {}},
-        {1048575, {}},
-        {1048576, {1048576}},
-        {2 * 1048576 + 17, {1048576, 2097152}},
+        {0, 0, -1, {0}, 0},
+        {1048575, 0, -1, {0}, 1048575},
+        {1048576, 0, -1, {0, 1048576}, 1048576},
+        {2 * 1048576 + 17, 0, -1, {0, 1048576, 2097152}, 2 * 1048576 + 17},
+        {1048576 + 5, 5, -1, {0, 1048576}, 1048576},
+        {1048576 + 5, 5, 100, {0}, 100},
+        {1048576 + 5, 2 * 1048576, 100, {0}, 0},
     };
     const std::string path = dir.File("in.bin");
     for (const auto& c : cases) {
         WriteBytes(path, std::string(c.size, 'p'));
-        std::vector<std::int64_t> reports;
-        Convert(path, lines, {.progress = [&](std::int64_t read) { reports.push_back(read); }});
-        EXPECT_EQ(reports, c.reports) << c.size << " bytes";
+        std::vector<JobProgress> reports;
+        ConvertOptions part;
+        part.offset = c.offset;
+        part.length = c.length;
+        Convert(path, lines,
+                {.progress = [&](const JobProgress& progress) { reports.push_back(progress); }},
+                part);
+        std::vector<JobProgress> expected;
+        for (const std::int64_t read : c.reports)
+            expected.push_back({.bytesRead = read, .totalBytes = c.total});
+        EXPECT_EQ(reports, expected) << c.size << " bytes from " << c.offset;
     }
 }
 
-// A cancel stops the job at its next block read, and the input tells its size first.
+// A cancel stops the job at its next block read.
 TEST_F(ListingTest, CancelStopsAtTheNextBlock) {
     const std::string path = dir.File("in.bin");
     WriteBytes(path, std::string(3 * 1048576, 'p'));
     CancelFlag cancel{false};
-    std::vector<std::int64_t> sizes;
     std::vector<std::int64_t> reports;
     JobControl job{.progress =
-                       [&](std::int64_t read) {
-                           reports.push_back(read);
-                           cancel = true;
+                       [&](const JobProgress& progress) {
+                           reports.push_back(progress.bytesRead);
+                           cancel = progress.bytesRead > 0;
                        },
-                   .cancel = &cancel,
-                   .sizeKnown = [&](std::int64_t size) { sizes.push_back(size); }};
+                   .cancel = &cancel};
     EXPECT_THROW(Convert(path, lines, job), Cancelled);
-    EXPECT_EQ(reports, std::vector<std::int64_t>{1048576});
-    EXPECT_EQ(sizes, std::vector<std::int64_t>{3 * 1048576});
+    EXPECT_EQ(reports, (std::vector<std::int64_t>{0, 1048576}));
     EXPECT_FALSE(Exists(path + ".hex"));
+}
+
+// What Convert saved, as its caller is told: the listing's path, beside the input or as
+// asked, and the size of the file, through either kind of line list.
+TEST_F(ListingTest, TellsWhereItSavedAndHowMuch) {
+    const std::string input = dir.File("in.bin");
+    WriteBytes(input, "ABC");
+    const std::string listing = ";in.bin_0:\r\nCDATA\t0x41,0x42,0x43\r\n";
+    StreamedLines streamed;
+    for (TStrings* list : std::initializer_list<TStrings*>{&lines, &streamed}) {
+        const SavedListing saved = Convert(input, *list);
+        EXPECT_EQ(saved.path, input + ".hex");
+        EXPECT_EQ(saved.bytes, listing.size());
+        EXPECT_EQ(ReadBytes(saved.path), listing);
+    }
+    ConvertOptions elsewhere;
+    elsewhere.listingPath = dir.File("out.txt");
+    const SavedListing saved = Convert(input, lines, {}, elsewhere);
+    EXPECT_EQ(saved.path, dir.File("out.txt"));
+    EXPECT_EQ(saved.bytes, listing.size());
+    EXPECT_EQ(ReadBytes(dir.File("out.txt")), listing);
 }
 
 // The command line's list hands its lines to the file in pieces of megabytes: a listing
@@ -169,6 +202,7 @@ TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
     const std::string path = dir.File("out.hex");
     StreamedLines lines;
     lines.WillSaveTo(path);
+    EXPECT_THROW(lines.WillSaveTo(dir.File("elsewhere.hex")), std::logic_error);
     lines.Add(";\xC3\xA9_0:");
     EXPECT_EQ(lines.Get(0), ";\xC3\xA9_0:"); // as added, not in the file's code page
     lines.Put(0, ";\xC3\xA9_");
@@ -178,8 +212,7 @@ TEST(StreamedLinesTest, KeepsTheLastLineAsAddedAndTakesLinesLongerThanAPiece) {
     lines.Put(2, "en");
     EXPECT_EQ(lines.Get(2), "en");
     EXPECT_THROW(lines.Get(1), std::out_of_range);
-    EXPECT_THROW(lines.SaveToFile(dir.File("elsewhere.hex")), std::logic_error);
-    lines.SaveToFile(path);
+    lines.Save();
     EXPECT_EQ(ReadBytes(path), ";\xE9_\r\n" + longLine + "\r\nen\r\n");
 }
 

@@ -141,14 +141,36 @@ TEST_F(SessionTest, FailureIsTheOutcome) {
     EXPECT_EQ(folder_.Entries(), "");
 }
 
+// The text area is told once, as soon as the input's size is known and before any text,
+// the room worth taking ahead: the listing's estimated size.
+TEST_F(SessionTest, PreparesTheRoomOnceBeforeAnyText) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(200));
+    std::mutex mutex;
+    std::vector<std::string> events;
+    ConversionSession::Options options;
+    options.prepareShowing = [&](std::uint64_t room) {
+        std::lock_guard lock(mutex);
+        events.push_back("room " + std::to_string(room));
+    };
+    ConversionSession session(path, frontEnd_.Wake(), options);
+
+    frontEnd_.RunToEnd(session, [&](std::string_view) {
+        std::lock_guard lock(mutex);
+        events.push_back("text");
+    });
+
+    EXPECT_EQ(events, (std::vector<std::string>{"room 1140", "text"}));
+}
+
 TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
     const std::string path = MakeBigInput();
     std::vector<std::int64_t> told;
     ConversionSession* running = nullptr;
     ConversionSession::Options options;
-    options.onProgress = [&](std::int64_t done) {
-        told.push_back(done);
-        if (done == kMiB)
+    options.onProgress = [&](const JobProgress& progress) {
+        told.push_back(progress.bytesRead);
+        if (progress.bytesRead == kMiB)
             running->Cancel();
     };
     ConversionSession session(path, frontEnd_.Wake(), options);
@@ -157,7 +179,7 @@ TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
     const SessionOutcome outcome = frontEnd_.RunToEnd(session);
 
     EXPECT_EQ(outcome.kind, Kind::kCancelled);
-    EXPECT_EQ(told, std::vector<std::int64_t>{kMiB});
+    EXPECT_EQ(told, (std::vector<std::int64_t>{0, kMiB}));
     EXPECT_EQ(test::ReadBytes(path + ".hex"), kEarlier);
     EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
 }
@@ -182,9 +204,9 @@ TEST_F(SessionTest, CancelDropsTheQueuedText) {
 TEST_F(SessionTest, ProgressMovesWithTheInputsSize) {
     const std::string path = MakeBigInput();
     std::vector<std::int64_t> told;
-    std::vector<SessionProgress> seen;
+    std::vector<JobProgress> seen;
     ConversionSession::Options options;
-    options.onProgress = [&](std::int64_t done) { told.push_back(done); };
+    options.onProgress = [&](const JobProgress& progress) { told.push_back(progress.bytesRead); };
     ConversionSession session(path, frontEnd_.Wake(), options);
 
     const SessionOutcome outcome = frontEnd_.RunToEnd(session, [&](std::string_view text) {
@@ -193,7 +215,7 @@ TEST_F(SessionTest, ProgressMovesWithTheInputsSize) {
     });
 
     EXPECT_EQ(outcome.kind, Kind::kSaved);
-    EXPECT_EQ(told, (std::vector<std::int64_t>{kMiB, 2 * kMiB, 3 * kMiB}));
+    EXPECT_EQ(told, (std::vector<std::int64_t>{0, kMiB, 2 * kMiB, 3 * kMiB}));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().totalBytes, 3 * kMiB);
     EXPECT_EQ(session.Progress().bytesRead, 3 * kMiB);

@@ -402,7 +402,7 @@ void TForm1::ShowConverting(bool converting) {
 void TForm1::ShowProgress() {
     if (!session_)
         return;
-    const quarvel::SessionProgress progress = session_->Progress();
+    const quarvel::JobProgress progress = session_->Progress();
     std::string text = files_.Position();
     if (!text.empty())
         text += "  ";
