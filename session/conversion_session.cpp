@@ -44,10 +44,10 @@ void ConversionSession::Work() {
         JobControl job;
         job.cancel = &cancel_;
         job.progress = [this](const JobProgress& progress) {
-            if (progress.bytesRead == 0 && progress.totalBytes >= 0 && options_.prepareShowing)
-                options_.prepareShowing(RoomWorthReserving(progress.totalBytes));
             bytesRead_ = progress.bytesRead;
             totalBytes_ = progress.totalBytes;
+            if (progress.bytesRead == 0 && progress.totalBytes >= 0 && options_.prepareShowing)
+                options_.prepareShowing(RoomWorthReserving());
             if (options_.onProgress)
                 options_.onProgress(progress);
         };
@@ -153,7 +153,10 @@ JobProgress ConversionSession::Progress() const {
     return {bytesRead_, totalBytes_};
 }
 
-std::uint64_t ConversionSession::RoomWorthReserving(std::int64_t inputBytes) const {
+std::uint64_t ConversionSession::RoomWorthReserving() const {
+    const std::int64_t inputBytes = totalBytes_;
+    if (inputBytes < 0)
+        return 0;
     const std::uint64_t listing =
         ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_));
     return listing <= SpareMemory() / 2 ? listing : 0;

@@ -84,6 +84,10 @@ public:
     std::optional<SessionOutcome> TakeOutcome();
 
     JobProgress Progress() const;
+    // Any thread: the room worth taking ahead for the whole listing (see PrepareFn), 0
+    // until the input's size is known. For a front end whose text area takes its room on
+    // its own thread.
+    std::uint64_t RoomWorthReserving() const;
 
     const std::string& Path() const { return path_; }
 
@@ -98,7 +102,6 @@ private:
     void Finish(SessionOutcome outcome);
     void WakeLocked();
     void StopShowing(std::exception_ptr failure);
-    std::uint64_t RoomWorthReserving(std::int64_t inputBytes) const;
 
     const std::string path_;
     const WakeFn wake_;

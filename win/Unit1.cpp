@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include "engine/listing_format.h"
 #include "platform/errors.h"
 #include "platform/windows/wide.h"
 #include "session/window_texts.h"
@@ -333,9 +332,9 @@ void TForm1::DeliverText() {
     KillTimer(hwnd_, quarvel::kDeliverTimer);
     if (!session_)
         return;
-    if (const std::int64_t total = session_->Progress().totalBytes; !reserved_ && total > 0) {
-        MemoOut.Reserve(quarvel::ListingSizeEstimate(static_cast<std::uint64_t>(total),
-                                                     quarvel::ListingName(session_->Path())));
+    if (!reserved_ && session_->Progress().totalBytes > 0) {
+        if (const std::uint64_t room = session_->RoomWorthReserving(); room > 0)
+            MemoOut.Reserve(room);
         reserved_ = true;
     }
     const bool more = session_->Deliver(

@@ -80,5 +80,5 @@ private:
 
     std::unique_ptr<quarvel::ConversionSession> session_;
     quarvel::FileQueue files_; // the run of files, the running one among them
-    bool reserved_ = false;    // MemoOut has room for the running file's listing
+    bool reserved_ = false;    // the room for the running file's listing is settled
 };
