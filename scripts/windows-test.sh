@@ -15,7 +15,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
   /usr/lib/wine/wineserver -w # until the prefix is complete
 fi
-trap '/usr/lib/wine/wineserver -w' EXIT # Wine's server ends once nothing runs in it
+trap 'scripts/wine-server.sh stop' EXIT
 prefix_done=$SECONDS
 
 # Listings are compared byte for byte with the native build's, when there is one. -O1:
@@ -78,6 +78,7 @@ EOF
   fi
   finish
 )
+scripts/wine-server.sh start # as for ctest's tests: one server for them all
 windows_cli_cases
 echo "Windows build under Wine: prefix $((prefix_done - start)) s, build" \
   "$((build_done - prefix_done)) s, tests $((SECONDS - build_done)) s"
