@@ -10,12 +10,10 @@ start=$SECONDS
 
 # A Wine prefix of our own, made once: its first start takes several seconds.
 export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# (ctest's tests of the tree set the same for themselves, see tests/CMakeLists.txt.)
 mkdir -p "$dir"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  /usr/lib/wine/wineserver -w # until the prefix is complete
-fi
 trap 'scripts/wine-server.sh stop' EXIT
+scripts/wine-server.sh start
 prefix_done=$SECONDS
 
 # Listings are compared byte for byte with the native build's, when there is one. -O1:
