@@ -39,12 +39,22 @@ std::size_t Utf8Length(std::string_view text) {
     return length;
 }
 
+// Characters that change how a terminal or a window lays out the text around them: the
+// C0 and C1 controls, and the marks, embeddings, overrides, isolates and separators of
+// bidirectional text (U+200E/F, U+2028/9, U+202A to U+202E, U+2066 to U+2069), which could
+// reorder or break the line a name is shown in.
 bool IsControl(std::string_view character) {
-    const auto lead = static_cast<unsigned char>(character[0]);
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(character[i]); };
     if (character.size() == 1)
-        return lead < 0x20 || lead == 0x7F;
-    // U+0080 to U+009F, the C1 controls: 0xC2 0x80 to 0xC2 0x9F.
-    return lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+        return byte(0) < 0x20 || byte(0) == 0x7F;
+    if (character.size() == 2) // U+0080 to U+009F: 0xC2 0x80 to 0xC2 0x9F
+        return byte(0) == 0xC2 && byte(1) < 0xA0;
+    if (character.size() != 3 || byte(0) != 0xE2)
+        return false;
+    const unsigned last = byte(2);
+    if (byte(1) == 0x80) // U+2000 to U+203F
+        return last == 0x8E || last == 0x8F || (last >= 0xA8 && last <= 0xAE);
+    return byte(1) == 0x81 && last >= 0xA6 && last <= 0xA9; // U+2066 to U+2069
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 
 namespace quarvel {
 
-// text as it may be shown on one line: every control character (C0, DEL, C1) and every
+// text as it may be shown on one line: every control character (C0, DEL, C1), every
+// bidirectional mark, embedding, override, isolate or line separator, and every
 // byte that is not part of valid UTF-8 becomes "\x" and two uppercase hex digits, one per
 // byte, so that no escape sequence or line end reaches the terminal. Everything else,
 // backslashes included (Windows paths are full of them), is kept as it is, so showing

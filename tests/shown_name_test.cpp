@@ -34,6 +34,17 @@ TEST(ShownName, EscapesWhatATerminalWouldObeyAndNothingElse) {
         {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
         {"shown again", "evil\\x1B", "evil\\x1B"},
+        {"bidirectional override", "cod\xE2\x80\xAEnib.exe", "cod\\xE2\\x80\\xAEnib.exe"},
+        {"bidirectional marks, embeddings, isolates",
+         "\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9",
+         "\\xE2\\x80\\x8E\\xE2\\x80\\x8F\\xE2\\x80\\xAA\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+        {"line and paragraph separators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9"},
+        {"neighbours kept: U+2027, U+202F, U+2065, U+206A",
+         "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+         "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShownName(c.text), c.shown) << c.what;
