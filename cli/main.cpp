@@ -32,11 +32,13 @@ Options:
               (with --decode: the bytes, instead of LISTING)
   -o, --output OUT
               write the listing (with --decode: the bytes) of the one FILE to
-              OUT, saved as FILE.hex would be
+              OUT, saved as FILE.hex would be; "-o -" is standard output; an
+              existing FIFO or character device is written into, as cat
+              would; a block device, socket or folder is refused
   -n, --name NAME
               the name in the labels instead of FILE's name ("stdin" for
-              standard input); no control characters, and only characters
-              the listing's code page has
+              standard input); no control characters, only characters the
+              listing's code page has, and at most 4092 bytes of it
   -s, --offset OFFSET
               start at byte OFFSET of FILE (decimal or 0x hexadecimal); the
               labels count from 0 there; past the end: an empty listing
@@ -202,6 +204,7 @@ bool WriteAndCloseStandardOutput(const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    quarvel::ReserveStandardStreams();
     quarvel::RemoveTemporaryFilesOnSignals();
     quarvel::UseBinaryStandardStreams();
     const auto parsed = quarvel::cli::ParseOptions(quarvel::ProgramArguments(argc, argv));

@@ -2,6 +2,7 @@
 
 #include "engine/listing_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -85,6 +86,7 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
     std::string forceOption;   // as given, for the message when it does not fit
     std::string convertOption; // the last option that only a conversion takes
     bool optionsEnded = false;
+    bool outputToStdout = false; // -o -
     for (Arguments arg(args); arg.Next();) {
         const std::string given = arg.Current();
         const std::string option = given.substr(0, given.find('=')); // less a value after "="
@@ -104,8 +106,12 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
             return only;
         } else if (arg.Is("-o", "--output")) {
             options.output = arg.Value();
-            if (!options.output)
+            if (!options.output || options.output->empty())
                 return NeedsValue(option, "a file name");
+            if (*options.output == "-") { // standard output, as "-" is standard input
+                options.output.reset();
+                outputToStdout = true;
+            }
         } else if (arg.Is("-n", "--name")) {
             options.name = arg.Value();
             if (!options.name)
@@ -132,6 +138,13 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
         return UsageError{"'" + convertOption + "' does not go with '--decode'"};
     if (options.files.empty())
         return UsageError{"no input file"};
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1)
+        return UsageError{"standard input ('-') can be read only once"};
+    if (outputToStdout && options.files.size() > 1)
+        return UsageError{"'-o' takes one input file, not " + std::to_string(options.files.size())};
+    if (outputToStdout && options.toStdout)
+        return UsageError{"'-o' and '--stdout' do not go together"};
+    options.toStdout = options.toStdout || outputToStdout;
     if (options.output && options.files.size() > 1)
         return UsageError{"'-o' takes one input file, not " + std::to_string(options.files.size())};
     if (options.output && options.toStdout)

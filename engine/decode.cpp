@@ -13,9 +13,6 @@ namespace quarvel {
 namespace {
 
 constexpr int kEnd = 256; // Current() past the last byte
-// A real opening label holds one file name; the bound keeps memory flat on a file that
-// has no line ends at all.
-constexpr std::size_t kMaxLabelLength = 4096;
 
 // The value of each uppercase hex digit, -1 for every other byte and for kEnd.
 constexpr std::array<std::int8_t, kEnd + 1> kHexValues = [] {

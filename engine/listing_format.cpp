@@ -19,8 +19,12 @@ std::string ListingName(const std::string& path) {
 std::string LabelNameProblem(const std::string& name) {
     if (ShownName(name) != name)
         return "it holds control characters or bytes that are not UTF-8";
-    if (FromAnsi(ToAnsi(name)) != name)
+    const std::string ansi = ToAnsi(name);
+    if (FromAnsi(ansi) != name)
         return "the listing's code page cannot hold all of its characters";
+    if (ansi.size() > kMaxLabelName)
+        return "it is longer than " + std::to_string(kMaxLabelName) +
+               " bytes in the listing's code page";
     return "";
 }
 

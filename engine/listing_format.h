@@ -27,6 +27,12 @@ inline constexpr char kLabelStart = ';';
 inline constexpr char kLabelCountStart = '_';
 inline constexpr char kLabelEnd = ':';
 
+// The longest opening label a listing may have, in bytes of its code page: a reader needs
+// a bound to keep memory flat on a file without line ends. It leaves a name of at most
+// kMaxLabelName bytes beside ";" and "_0:".
+inline constexpr std::size_t kMaxLabelLength = 4096;
+inline constexpr std::size_t kMaxLabelName = kMaxLabelLength - 4;
+
 // The front every label of a listing shares: ";", name and "_".
 inline std::string LabelFront(std::string_view name) {
     return std::string(1, kLabelStart).append(name) += kLabelCountStart;
@@ -58,8 +64,8 @@ private:
 std::string ListingName(const std::string& path);
 
 // Why name cannot stand in labels as it is given, or "" when it can: a label is one line
-// of the listing's code page, so it holds no control character and only characters that
-// code page has.
+// of the listing's code page, so it holds no control character, only characters that
+// code page has, and at most kMaxLabelName bytes of it.
 std::string LabelNameProblem(const std::string& name);
 
 // The extension that names a listing file.

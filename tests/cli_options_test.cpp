@@ -58,7 +58,9 @@ TEST(ParseOptions, ReadsWhatTheArgumentsAskFor) {
         {{"--", "--help"}, "convert [--help]"},
         // The output, the labels' name and the part, with their values after them or "=".
         {{"-o", "out.hex", "a"}, "convert output=out.hex [a]"},
-        {{"--output", "-", "a"}, "convert output=- [a]"},
+        {{"--output", "-", "a"}, "convert stdout [a]"},
+        {{"-o", "-", "-"}, "convert stdout [-]"},
+        {{"--decode", "--output=-", "a.hex"}, "decode stdout [a.hex]"},
         {{"--output=d/o.hex", "-"}, "convert output=d/o.hex [-]"},
         {{"-o", "--", "a"}, "convert output=-- [a]"},
         {{"-n", "font", "a"}, "convert name=font [a]"},
@@ -91,6 +93,14 @@ TEST(ParseOptions, RefusesArgumentsThatDoNotFit) {
         {{"-f", "a"}, "usage error: '-f' goes only with '--decode'"},
         {{"a", "--force"}, "usage error: '--force' goes only with '--decode'"},
         {{"-o"}, "usage error: option '-o' needs a file name"},
+        {{"-o", "", "a"}, "usage error: option '-o' needs a file name"},
+        {{"--output=", "a"}, "usage error: option '--output' needs a file name"},
+        {{"--decode", "-o", "", "a.hex"}, "usage error: option '-o' needs a file name"},
+        {{"-", "-"}, "usage error: standard input ('-') can be read only once"},
+        {{"--decode", "-", "a.hex", "-"},
+         "usage error: standard input ('-') can be read only once"},
+        {{"-o", "-", "a", "b"}, "usage error: '-o' takes one input file, not 2"},
+        {{"-o", "-", "--stdout", "a"}, "usage error: '-o' and '--stdout' do not go together"},
         {{"a", "--name"}, "usage error: option '--name' needs a name"},
         {{"a", "-s"}, "usage error: option '-s' needs a number of bytes"},
         {{"-o", "o.hex", "a", "b"}, "usage error: '-o' takes one input file, not 2"},
@@ -121,6 +131,32 @@ TEST(ParseOptions, RefusesNamesALabelCannotHold) {
         EXPECT_EQ(Parsed({"-n", c.name, "a"}),
                   "usage error: the name '" + c.name + "' cannot stand in labels: " + c.problem)
             << c.name;
+    }
+}
+
+// A label's name is counted in bytes of the listing's code page, where "\xC3\xA9" is one.
+TEST(ParseOptions, TakesNamesUpToTheLongestLabelTheDecoderReads) {
+    const std::string tooLong = "it is longer than 4092 bytes in the listing's code page";
+    const struct {
+        std::string name;
+        bool taken;
+    } cases[] = {
+        {std::string(4092, 'a'), true},
+        {std::string(4093, 'a'), false},
+        {[] {
+             std::string e;
+             for (int i = 0; i < 4092; ++i)
+                 e += "\xC3\xA9";
+             return e;
+         }(),
+         true},
+        {std::string(4092, 'a') + "\xC3\xA9", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Parsed({"-n", c.name, "a"}), c.taken ? "convert name=" + c.name + " [a]"
+                                                       : "usage error: the name '" + c.name +
+                                                             "' cannot stand in labels: " + tooLong)
+            << c.name.size() << " bytes";
     }
 }
 
