@@ -2,9 +2,9 @@
 // memory accesses. Every operation checks its own result and raises EInOutError.
 #pragma once
 
+#include "platform/cancel_flag.h"
 #include "platform/file_identity.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,9 +14,8 @@
 
 namespace quarvel {
 
-// Set by another thread to stop a job that reads: the next block read raises Cancelled,
-// and so does a read waiting on a FIFO or a terminal, within kCancelCheckMs.
-using CancelFlag = std::atomic<bool>;
+// A CancelFlag set by another thread stops a job that reads: the next block read raises
+// Cancelled, and so does a read waiting on a FIFO or a terminal, within kCancelCheckMs.
 
 class InputFile {
 public:
@@ -43,19 +42,28 @@ public:
     // ends the wait early (Cancelled). Terminals, other character devices and sockets
     // are waited on the same way, so that no read of them outlasts a cancel request.
     //
-    // A regular file must reach its end with the size and modification time it had when
-    // opened, and with that many bytes read: else the read that finds the end raises
-    // EInOutError(kErrChanged), as does one that finds more bytes than the size. Files
-    // of /proc and /sys, whose sizes mean nothing, are read to their end unchecked.
+    // A regular file must reach its end with the size, modification time and change time
+    // it had when opened, and with that many bytes read: else the read that finds the end
+    // raises EInOutError(kErrChanged), as does one that finds more bytes than the size, and
+    // the end of a part (see Limit) that ends before the file does. Files of /proc and
+    // /sys, whose sizes mean nothing, are read to their end unchecked.
+    //
+    // Once a read finds the end, the input stays at its end: a terminal's end-of-file
+    // (Ctrl+D) is needed once.
     void Open(const std::string& path);
-    // Reads standard input as Open reads a file: a pipe as a FIFO, a regular file checked.
+    // Reads the process's standard input where it stands, as `cat` does: from its current
+    // position, through a copy of its descriptor (handle) rather than by its name, so that a
+    // file the user could not open, a socket, and an offset shared with others all read as
+    // given. It is read as Open reads a file (a pipe as a FIFO, a regular file checked from
+    // that position to its end); its flags are left as they are. A closed standard input
+    // raises EInOutError (EBADF).
     void OpenStandardInput();
     void Close();
 
     // Right after opening: reading starts offset bytes in and takes at most length bytes
     // (-1: all to the end), as if that part were the whole file; an offset past the end
-    // leaves nothing. A regular file is sought to the offset; from other files the bytes
-    // before it are read and dropped.
+    // (up to 2^63 - 1) leaves nothing. A regular file is sought to the offset; from other
+    // files the bytes before it are read and dropped.
     void Limit(std::int64_t offset, std::int64_t length);
 
     // Which file is open, for telling whether an output would write into it; nothing where
@@ -82,13 +90,18 @@ public:
     void Skip(std::size_t n) { pos_ += n; }
 
 private:
-    bool Refill();       // false at end of file
-    void StartReading(); // once a system's Open has the file: an empty buffer, nothing read
+    bool Refill(); // false at end of file
+    // Once a system's Open has the file: an empty buffer, nothing read, the file's position
+    // at startAt (standard input may have been read before).
+    void StartReading(std::int64_t startAt = 0);
     bool SeekTo(std::int64_t offset); // false, not moving, where the file is not regular
-    void Adopt(int fd); // Windows: takes an opened file, as Open and OpenStandardInput do
+    // Takes an opened file, as Open and OpenStandardInput do; standard input is read from
+    // its current position, with its flags as they are.
+    void Adopt(int fd, bool standardInput);
     std::size_t ReadBlock();
     std::size_t ReadWaiting();
-    void CheckUnchanged() const;
+    void CheckUnchanged(bool atFileEnd) const; // raises kErrChanged
+    bool SameAsOpened() const;                 // size, modification and change time as when opened
     [[noreturn]] static void RaiseReadBeyondEnd();
 
     const std::int64_t maxSize_;
@@ -97,7 +110,9 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    std::int64_t fetched_ = 0;    // bytes fetched so far, the buffer's included
+    std::int64_t startAt_ = 0;    // the position reading started at
+    std::int64_t fetched_ = 0;    // the position after the bytes fetched (the buffer's too)
+    bool ended_ = false;          // a read found the end, or the part is read
     std::int64_t left_ = -1;      // bytes of the part still to fetch; -1: all to the end
     std::int64_t partOffset_ = 0; // the part Limit was given
     std::int64_t partLength_ = -1;
@@ -106,7 +121,7 @@ private:
     std::int64_t openSize_ = 0;   // its size and modification time when opened
     std::int64_t openMtimeSec_ = 0;
     std::int64_t openMtimeNsec_ = 0;
-    std::int64_t openChangeTime_ = 0; // Windows: FILE_BASIC_INFO.ChangeTime
+    std::int64_t openChangeTime_ = 0; // POSIX: st_ctim in ns; Windows: FILE_BASIC_INFO.ChangeTime
 };
 
 } // namespace quarvel

@@ -23,6 +23,14 @@ void UseBinaryStandardStreams();
 // thread starts.
 void RemoveTemporaryFilesOnSignals();
 
+// Gives a closed standard input, output or error /dev/null's descriptor (on POSIX), so that
+// no file the program opens later takes its number and is taken for it (a listing written
+// where error messages go). Remembers which were closed: reading standard input or writing
+// standard output then fails with "Bad file descriptor", as it would have. Call first.
+void ReserveStandardStreams();
+// True for a descriptor 0, 1 or 2 that ReserveStandardStreams found closed.
+bool StandardStreamClosed(int fd);
+
 // True when standard error goes to a terminal, where progress may be shown.
 bool StandardErrorIsTerminal();
 

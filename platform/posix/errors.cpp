@@ -32,8 +32,8 @@ std::string IOErrorMessage(int errorCode) {
         return "File name too long";
     case EOVERFLOW: // kErrTooLarge
         return "File too large: 2 GiB or more";
-    case EBADF:
-        return "File not open";
+    case EBADF: // also kErrNotOpen, which only a fault of the program's own could raise
+        return "Bad file descriptor";
     case kErrChanged:
         return "File changed while it was read";
     case ELOOP:

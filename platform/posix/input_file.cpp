@@ -28,6 +28,10 @@ bool WaitsForData(mode_t mode) {
     return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode);
 }
 
+std::int64_t Nanoseconds(const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
 } // namespace
 
 InputFile::~InputFile() {
@@ -45,9 +49,9 @@ std::size_t InputFile::ReadBlock() {
     return static_cast<std::size_t>(n);
 }
 
-// The FIFO (or terminal) stays non-blocking, so that no read hangs beyond a cancel
-// request. Until a writer comes, poll reports nothing; once the last writer has gone it
-// reports POLLHUP and read gives 0, the end.
+// Read only once poll reports data (or the end), so that no read hangs beyond a cancel
+// request: a FIFO opened here stays non-blocking too. Until a writer comes, poll reports
+// nothing; once the last writer has gone it reports POLLHUP and read gives 0, the end.
 std::size_t InputFile::ReadWaiting() {
     for (;;) {
         pollfd ready = {.fd = fd_, .events = POLLIN, .revents = 0};
@@ -66,14 +70,12 @@ std::size_t InputFile::ReadWaiting() {
     }
 }
 
-void InputFile::CheckUnchanged() const {
+bool InputFile::SameAsOpened() const {
     struct stat now;
     if (::fstat(fd_, &now) != 0)
         throw EInOutError(errno);
-    const bool same = fetched_ == openSize_ && now.st_size == openSize_ &&
-                      now.st_mtim.tv_sec == openMtimeSec_ && now.st_mtim.tv_nsec == openMtimeNsec_;
-    if (!same)
-        throw EInOutError(kErrChanged);
+    return now.st_size == openSize_ && now.st_mtim.tv_sec == openMtimeSec_ &&
+           now.st_mtim.tv_nsec == openMtimeNsec_ && Nanoseconds(now.st_ctim) == openChangeTime_;
 }
 
 void InputFile::Open(const std::string& path) {
@@ -85,6 +87,10 @@ void InputFile::Open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw EInOutError(errno);
+    Adopt(fd, false);
+}
+
+void InputFile::Adopt(int fd, bool standardInput) {
     struct stat st;
     int error = 0;
     if (::fstat(fd, &st) != 0)
@@ -93,8 +99,16 @@ void InputFile::Open(const std::string& path) {
         error = EISDIR;
     else if (S_ISREG(st.st_mode) && st.st_size > maxSize_)
         error = kErrTooLarge;
-    else if (!WaitsForData(st.st_mode) && ::fcntl(fd, F_SETFL, 0) != 0)
+    // Blocking again where nothing waits, but never another's descriptor: its flags are
+    // shared with the shell that gave it.
+    else if (!standardInput && !WaitsForData(st.st_mode) && ::fcntl(fd, F_SETFL, 0) != 0)
         error = errno;
+    std::int64_t startAt = 0;
+    if (error == 0 && standardInput && S_ISREG(st.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        startAt = at;
+        error = at < 0 ? errno : 0;
+    }
     if (error != 0) {
         ::close(fd);
         throw EInOutError(error);
@@ -105,7 +119,8 @@ void InputFile::Open(const std::string& path) {
     openSize_ = st.st_size;
     openMtimeSec_ = st.st_mtim.tv_sec;
     openMtimeNsec_ = st.st_mtim.tv_nsec;
-    StartReading();
+    openChangeTime_ = Nanoseconds(st.st_ctim);
+    StartReading(startAt);
 }
 
 void InputFile::Close() {

@@ -2,11 +2,15 @@
 
 #include "platform/posix/temporary_names.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quarvel {
 namespace {
+
+bool closedAtStart[3] = {};
 
 void RemoveAndEnd(int signal) {
     posix::RemoveTemporaryNames();
@@ -38,6 +42,24 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void UseBinaryStandardStreams() {} // POSIX streams never change bytes
+
+void ReserveStandardStreams() {
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        closedAtStart[fd] = true;
+        // The lowest free number: fd itself, as those below it are open by now.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+bool StandardStreamClosed(int fd) {
+    return fd >= 0 && fd < 3 && closedAtStart[fd];
+}
 
 bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;

@@ -73,13 +73,12 @@ int GetStamp(HANDLE file, Stamp& stamp) {
 
 } // namespace
 
-void InputFile::CheckUnchanged() const {
+bool InputFile::SameAsOpened() const {
     Stamp now;
     if (const int error = GetStamp(IntToHandle(fd_), now))
         throw EInOutError(error);
-    if (fetched_ != openSize_ || now.size != openSize_ || now.writeTime != openMtimeSec_ ||
-        now.changeTime != openChangeTime_)
-        throw EInOutError(kErrChanged);
+    return now.size == openSize_ && now.writeTime == openMtimeSec_ &&
+           now.changeTime == openChangeTime_;
 }
 
 void InputFile::Open(const std::string& path) {
@@ -98,10 +97,10 @@ void InputFile::Open(const std::string& path) {
         throw EInOutError(error == ERROR_ACCESS_DENIED && IsFolder(wide) ? kErrIsDirectory
                                                                          : static_cast<int>(error));
     }
-    Adopt(HandleToInt(file));
+    Adopt(HandleToInt(file), false);
 }
 
-void InputFile::Adopt(int fd) {
+void InputFile::Adopt(int fd, bool standardInput) {
     const HANDLE file = IntToHandle(fd);
     // A character device (a console, a serial port) would block a read nothing can end.
     const DWORD type = ::GetFileType(file);
@@ -111,6 +110,10 @@ void InputFile::Adopt(int fd) {
         error = kErrIsDevice;
     if (error == 0 && stamp.size > maxSize_)
         error = kErrTooLarge;
+    LARGE_INTEGER startAt{};
+    if (error == 0 && standardInput && type == FILE_TYPE_DISK &&
+        !::SetFilePointerEx(file, LARGE_INTEGER{}, &startAt, FILE_CURRENT))
+        error = static_cast<int>(::GetLastError());
     if (error != 0) {
         ::CloseHandle(file);
         throw EInOutError(error);
@@ -122,7 +125,7 @@ void InputFile::Adopt(int fd) {
     openMtimeSec_ = stamp.writeTime; // the whole time: Windows has no separate nanoseconds
     openMtimeNsec_ = 0;
     openChangeTime_ = stamp.changeTime;
-    StartReading();
+    StartReading(startAt.QuadPart);
 }
 
 void InputFile::Close() {

@@ -13,7 +13,8 @@ std::optional<FileIdentity> InputFile::Identity() const {
                         .file = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
 
-// A handle of its own, so that closing it leaves the process's standard input as it was.
+// A handle of its own to the same file object, so that reading goes on from where the
+// standard input stands, and closing it leaves the process's standard input as it was.
 void InputFile::OpenStandardInput() {
     if (fd_ >= 0)
         Close();
@@ -22,7 +23,7 @@ void InputFile::OpenStandardInput() {
     if (!::DuplicateHandle(process, ::GetStdHandle(STD_INPUT_HANDLE), process, &own, 0, FALSE,
                            DUPLICATE_SAME_ACCESS))
         throw EInOutError(static_cast<int>(::GetLastError()));
-    Adopt(HandleToInt(own));
+    Adopt(HandleToInt(own), true);
 }
 
 bool InputFile::SeekTo(std::int64_t offset) {

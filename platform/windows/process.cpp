@@ -34,6 +34,13 @@ void RemoveTemporaryFilesOnSignals() {
 }
 
 // A console, not merely a character device such as NUL.
+// A closed standard handle is null here, and no file opened later is taken for it.
+void ReserveStandardStreams() {}
+
+bool StandardStreamClosed(int) {
+    return false;
+}
+
 bool StandardErrorIsTerminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
