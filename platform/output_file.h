@@ -1,6 +1,7 @@
 // An output file that replaces its target only when complete.
 #pragma once
 
+#include "platform/cancel_flag.h"
 #include "platform/file_identity.h"
 
 #include <cstdint>
@@ -26,12 +27,16 @@ enum class Existing {
 // SIGTERM or SIGHUP too, see platform/process.h).
 //
 // The target is never written through a link: a symbolic link at the target is refused
-// (CreateFileError "... It is a symbolic link"), as are a folder (EISDIR) and, for kRefuse,
-// any existing file (FileExistsError). An existing file the user may not write (read-only,
-// or another's) is refused with EACCES before anything is written; root, who may write
-// anything, replaces it (on Windows a read-only file is refused for every user). These
-// checks are made when the file is constructed, so a job fails before its long work, and
-// kRefuse is checked again at Commit.
+// (CreateFileError "... It is a symbolic link"), as are a folder (EISDIR), a block device
+// or a socket (never replaced), and, for kRefuse, any existing file (FileExistsError). An
+// existing FIFO or character device (/dev/null, a terminal) has nothing to replace: it is
+// written into as it stands, as `cat > target` would, with either Existing, and stays what
+// it was; a FIFO with no reader yet is waited for, and a full one drained, with an eye on
+// cancel, which raises Cancelled. A reader that has gone is a WriteError (Broken pipe). An existing
+// file the user may not write (read-only, or another's) is refused with EACCES before anything is
+// written; root, who may write anything, replaces it (on Windows a read-only file is refused for
+// every user). These checks are made when the file is constructed, so a job fails before its long
+// work, and kRefuse is checked again at Commit.
 //
 // Where the folder refuses new files (EACCES, EPERM) but the target exists, is a regular
 // file and may be written, the whole output is first written to a file with no name in
@@ -46,7 +51,8 @@ enum class Existing {
 // CreateFileError.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path, Existing existing = Existing::kReplace);
+    explicit OutputFile(const std::string& path, Existing existing = Existing::kReplace,
+                        const CancelFlag* cancel = nullptr);
     static constexpr std::string_view kStandardOutput = "<standard output>";
     // Writes to fd 1, named kStandardOutput; Commit only flushes, and nothing is checked.
     static OutputFile StandardOutput();
@@ -77,7 +83,7 @@ public:
     std::uint64_t BytesWritten() const { return written_; }
 
 private:
-    enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace };
+    enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace, kStream };
 
     OutputFile() = default;
     void Flush();
@@ -85,6 +91,10 @@ private:
     std::optional<FileIdentity> Overwrites() const; // the regular file written over, if any
     int OpenBeside();                               // 0, or the errno that stopped it
     void OpenInPlace();
+    void OpenStream();
+    void WaitForStream() const; // a moment, unless cancelled
+    void WriteStream(std::string_view bytes);
+    void RefuseKindPlantedMeanwhile() const;
     void CommitBeside();
     bool LinkUnnamed();
     void CommitInPlace();
@@ -94,6 +104,7 @@ private:
 
     std::string path_;
     Existing existing_ = Existing::kReplace;
+    const CancelFlag* cancel_ = nullptr;
     Mode mode_ = Mode::kStandardOutput;
     int fd_ = -1;               // where the bytes go
     int targetFd_ = -1;         // kInPlace: the target itself

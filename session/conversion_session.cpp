@@ -40,7 +40,7 @@ void ConversionSession::Work() {
     try {
         ListingFeed lines(
             kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
-            [this] { MarkSaved(); });
+            [this] { MarkSaved(); }, &cancel_);
         JobControl job;
         job.cancel = &cancel_;
         job.progress = [this](const JobProgress& progress) {

@@ -7,8 +7,12 @@
 
 namespace quarvel {
 
-ListingFeed::ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved)
-    : chunkBytes_(chunkBytes), handOn_(std::move(handOn)), saved_(std::move(saved)) {}
+ListingFeed::ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
+                         const CancelFlag* cancel)
+    : chunkBytes_(chunkBytes), handOn_(std::move(handOn)), saved_(std::move(saved)),
+      file_([cancel](const std::string& path) {
+          return OutputFile(path, Existing::kReplace, cancel);
+      }) {}
 
 template <typename Step> void ListingFeed::ToFile(Step step) {
     if (fileFailure_)

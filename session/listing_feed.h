@@ -25,7 +25,9 @@ public:
     // Told once the listing file is in place, before the last text is handed on.
     using SavedFn = std::function<void()>;
 
-    ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved);
+    // cancel, when set, also stops a wait for a listing file that is a FIFO or device.
+    ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
+                const CancelFlag* cancel = nullptr);
 
     void Clear() override;
     void Add(std::string_view s) override;

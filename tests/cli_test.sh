@@ -94,6 +94,8 @@ done << 'EOF'
 --offset=1 --length=0x2 --stdout ab.bin|;ab.bin_0:\r\nCDATA\t0x42,0x43\r\n
 -s 18 --stdout ab.bin|;ab.bin_\r\n
 -s 99 -l 5 --stdout ab.bin|;ab.bin_\r\n
+-s 0x7fffffffffffffff --stdout ab.bin|;ab.bin_\r\n
+-o - -l 1 ab.bin|;ab.bin_0:\r\nCDATA\t0x41\r\n
 --name= -l 1 --stdout ab.bin|;_0:\r\nCDATA\t0x41\r\n
 -o out.hex ab.bin|;ab.bin_0:\r\nCDATA$first\t0x51,0x52\r\n
 -o out.hex -n t -s 17 ab.bin|;t_0:\r\nCDATA\t0x52\r\n
@@ -108,6 +110,15 @@ check "--decode from standard input" "A" "$("$cli" --decode - < one.bin.hex)"
 "$cli" --decode -o out.bin - < one.bin.hex
 check "--decode -o from standard input" "A" "$(cat out.bin)"
 rm -f out.bin
+
+# Standard input is read from where it stands: what dd left of it, as cat reads it.
+{
+  dd bs=1 count=1 of=/dev/null 2> /dev/null
+  "$cli" -
+} < xy.bin > out.txt 2> err.txt
+check "- after dd took a byte: exit status" 0 $?
+check "- after dd took a byte: the rest" $';stdin_0:\r\nCDATA\t0x79\r\n.' "$(cat out.txt; echo .)"
+check "- after dd took a byte: no error" "" "$(cat err.txt)"
 
 # A part of a 1 MiB file is the listing of the same bytes cut out with dd.
 awk 'BEGIN { srand(20); for (i = 0; i < 65536; i++) printf "%08x", int(rand() * 4294967296) }' |
@@ -141,7 +152,7 @@ rm -f out.hex out.txt
 
 # Usage errors: exit status 2, nothing written (the in-process tests hold every case).
 for args in "-o x.hex ab.bin xy.bin" "-s -1 ab.bin" "-l 1k ab.bin" "-n $(printf 'a\eb') ab.bin" \
-  "--decode -n x one.bin.hex" "-o"; do
+  "--decode -n x one.bin.hex" "-o" "- -" "--output= ab.bin"; do
   "$cli" $args > out.txt 2> err.txt
   check "usage error: $args" 2 $?
   check "usage error: $args: nothing written" "" "$(cat out.txt; ls x.hex ab.bin.hex 2> /dev/null)"

@@ -3,12 +3,14 @@
 #include "platform/errors.h"
 #include "platform/posix/process_settings.h"
 #include "platform/posix/temporary_names.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,24 @@ namespace {
 constexpr const char* kSymlinkRefused = "It is a symbolic link, and files are never written "
                                         "through one";
 constexpr const char* kLinksRefused = "It has other links; not replaced in place";
+constexpr const char* kReplacedMeanwhile = "It was replaced by another kind of file meanwhile";
+
+// How often a stream target that cannot take more yet (a FIFO without a reader, or whose
+// reader is slow) looks at the cancel request.
+constexpr int kStreamWaitMs = 50;
+
+// Targets written into as they are, as `cat > target` would: nothing of them to replace.
+bool IsStream(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISCHR(mode);
+}
+
+// Why a target that is neither a regular file nor a stream is refused.
+std::string RefusedKind(mode_t mode) {
+    const char* kind = S_ISBLK(mode)    ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a regular file";
+    return std::string("It is ") + kind + ", which is never written or replaced";
+}
 
 // Read once (see posix::ReadProcessSettings): reading it means setting it for a moment.
 mode_t DefaultMode() {
@@ -65,6 +85,22 @@ void Randomize(std::string& name) {
     for (std::size_t i = name.size() - 6; i < name.size(); ++i)
         name[i] = kChars[::arc4random_uniform(sizeof kChars - 1)];
 }
+
+// Holds back SIGINT, SIGTERM and SIGHUP in this thread while it lives.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+private:
+    sigset_t saved_;
+};
 
 // A file with no name in folder, which nothing can leave behind, not even SIGKILL; -1
 // with errno set where it cannot be had (EOPNOTSUPP, EISDIR, EINVAL: not supported).
@@ -133,6 +169,7 @@ int OpenScratch(const std::string& folder) {
     if (fd >= 0 || !UnnamedUnsupported(errno))
         return fd;
     std::string name = folder + "/.quarvel-XXXXXX";
+    const SignalsHeld held; // no signal between the name's birth and its unlink
     const int named = ::mkostemp(name.data(), O_CLOEXEC);
     if (named >= 0)
         ::unlink(name.c_str());
@@ -155,22 +192,6 @@ int WriteAll(int fd, const char* p, std::size_t size, off_t offset) {
     return 0;
 }
 
-// Holds back SIGINT, SIGTERM and SIGHUP in this thread while it lives.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&held, signal);
-        ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-
-private:
-    sigset_t saved_;
-};
-
 } // namespace
 
 void posix::ReadProcessSettings() {
@@ -178,8 +199,8 @@ void posix::ReadProcessSettings() {
     TemporaryFolder();
 }
 
-OutputFile::OutputFile(const std::string& path, Existing existing)
-    : path_(path), existing_(existing) {
+OutputFile::OutputFile(const std::string& path, Existing existing, const CancelFlag* cancel)
+    : path_(path), existing_(existing), cancel_(cancel) {
     struct stat old;
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
@@ -188,6 +209,12 @@ OutputFile::OutputFile(const std::string& path, Existing existing)
         throw CreateFileError(path, kSymlinkRefused);
     if (exists && S_ISDIR(old.st_mode))
         throw CreateFileError(path, EISDIR);
+    if (exists && IsStream(old.st_mode)) {
+        OpenStream();
+        return;
+    }
+    if (exists && !S_ISREG(old.st_mode))
+        throw CreateFileError(path, RefusedKind(old.st_mode));
     if (exists && existing == Existing::kRefuse)
         throw FileExistsError(path);
     if (exists && ::access(path.c_str(), W_OK) != 0)
@@ -213,6 +240,7 @@ int OutputFile::OpenBeside() {
         if (!UnnamedUnsupported(errno))
             return errno;
         std::string name = TemporaryNameFor(path_);
+        const SignalsHeld held; // the name is known to the clean-up before a signal can come
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd_ < 0)
             return errno;
@@ -251,7 +279,64 @@ void OutputFile::OpenInPlace() {
     }
 }
 
+void OutputFile::OpenStream() {
+    mode_ = Mode::kStream;
+    // Non-blocking: a FIFO that nobody reads yet (ENXIO) is waited for here, as `cat` waits,
+    // but with an eye on the cancel request.
+    while ((fd_ = ::open(path_.c_str(),
+                         O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           errno == ENXIO)
+        WaitForStream();
+    if (fd_ < 0)
+        throw CreateFileError(path_,
+                              errno == ELOOP ? std::string(kSymlinkRefused) : OsReason(errno));
+    struct stat target;
+    if (::fstat(fd_, &target) != 0 || !IsStream(target.st_mode)) {
+        Discard();
+        throw CreateFileError(path_, kReplacedMeanwhile);
+    }
+    buffer_.reserve(kBufferSize);
+}
+
+void OutputFile::WaitForStream() const {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed))
+        throw Cancelled();
+    pollfd ready = {.fd = fd_, .events = POLLOUT, .revents = 0};
+    ::poll(&ready, fd_ < 0 ? 0 : 1, kStreamWaitMs);
+}
+
+// Writes into a FIFO or device as it takes them; a reader that has gone is a write error
+// (EPIPE), not the end of the process: SIGPIPE is held and taken back in this thread.
+void OutputFile::WriteStream(std::string_view bytes) {
+    sigset_t pipe, saved;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &saved);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool pipePending = sigismember(&pending, SIGPIPE) == 1;
+    int error = 0;
+    while (!bytes.empty() && error == 0) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n >= 0)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        else if (errno == EAGAIN)
+            WaitForStream();
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == EPIPE && !pipePending) {
+        const timespec now = {};
+        ::sigtimedwait(&pipe, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (error != 0)
+        throw WriteError(error);
+}
+
 OutputFile OutputFile::StandardOutput() {
+    if (StandardStreamClosed(STDOUT_FILENO)) // what writing to it would have said
+        throw WriteError(EBADF);
     OutputFile out;
     out.path_ = kStandardOutput;
     out.fd_ = STDOUT_FILENO;
@@ -283,6 +368,8 @@ void OutputFile::ForgetTemporary() {
 }
 
 void OutputFile::WriteOut(std::string_view bytes) {
+    if (mode_ == Mode::kStream)
+        return WriteStream(bytes);
     const int error = WriteAll(fd_, bytes.data(), bytes.size(), -1);
     if (error != 0 && mode_ == Mode::kInPlace)
         throw TemporaryFileError("write", scratchFolder_, error);
@@ -292,9 +379,9 @@ void OutputFile::WriteOut(std::string_view bytes) {
 
 std::optional<FileIdentity> OutputFile::Overwrites() const {
     struct stat st;
-    const int status = mode_ == Mode::kStandardOutput ? ::fstat(fd_, &st)
-                       : mode_ == Mode::kInPlace      ? ::fstat(targetFd_, &st)
-                                                      : ::lstat(path_.c_str(), &st);
+    const int status = mode_ == Mode::kStandardOutput || mode_ == Mode::kStream ? ::fstat(fd_, &st)
+                       : mode_ == Mode::kInPlace ? ::fstat(targetFd_, &st)
+                                                 : ::lstat(path_.c_str(), &st);
     if (status != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return FileIdentity{.device = st.st_dev, .file = st.st_ino};
@@ -303,6 +390,14 @@ std::optional<FileIdentity> OutputFile::Overwrites() const {
 void OutputFile::Commit() {
     if (mode_ == Mode::kStandardOutput)
         return Flush();
+    if (mode_ == Mode::kStream) {
+        Flush();
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            throw WriteError(errno);
+        return;
+    }
     try {
         Flush();
         if (mode_ == Mode::kInPlace)
@@ -335,9 +430,20 @@ void OutputFile::CommitBeside() {
         }
         return Discard();
     }
+    RefuseKindPlantedMeanwhile();
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
         throw CreateFileError(path_, errno);
     ForgetTemporary(); // the name is the target's now
+}
+
+// A rename replaces whatever has the target's name: a device node, FIFO or link put there
+// since the checks would be lost. Refused, as at the start.
+void OutputFile::RefuseKindPlantedMeanwhile() const {
+    struct stat now;
+    if (::lstat(path_.c_str(), &now) != 0 || S_ISREG(now.st_mode))
+        return;
+    throw CreateFileError(path_, S_ISLNK(now.st_mode) ? std::string(kSymlinkRefused)
+                                                      : RefusedKind(now.st_mode));
 }
 
 // Gives the unnamed file a name: the target's when no file may be replaced (returns
@@ -352,6 +458,7 @@ bool OutputFile::LinkUnnamed() {
         throw CreateFileError(path_, errno);
     }
     std::string name = TemporaryNameFor(path_);
+    const SignalsHeld held; // the name is known to the clean-up before a signal can come
     for (int attempt = 1;; ++attempt) {
         Randomize(name);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)

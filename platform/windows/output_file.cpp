@@ -245,8 +245,8 @@ bool CopyOver(HANDLE scratch, HANDLE target, LARGE_INTEGER size) {
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path, Existing existing)
-    : path_(path), existing_(existing) {
+OutputFile::OutputFile(const std::string& path, Existing existing, const CancelFlag* cancel)
+    : path_(path), existing_(existing), cancel_(cancel) {
     const std::wstring target = TargetPath(path);
     const TargetState state = Inspect(path, target);
     if (state.exists) {
