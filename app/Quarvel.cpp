@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     quarvel::KeepPaintingThreads();
     TForm1 form;
     Form1 = &form;
-    form.show();
     quarvel::EndIfNoRoomToPaint();
+    form.show();
     quarvel::EndStartUpWatch();
     if (!options.files.empty())
         QTimer::singleShot(0, &form, [&] { form.ConvertFiles(options.files); });

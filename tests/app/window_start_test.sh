@@ -39,6 +39,19 @@ start_without_display "a display named with controls" \
   "quarvel: no display could be opened (could not connect to display :$nowhere\\x1B[2J\\xE2\\x80\\xAE;" \
   DISPLAY=":$nowhere"$'\e[2J\u202e'
 
+# A SIGPIPE (a connection whose peer went away) does not end the window; SIGTERM does.
+head -c 1000 /dev/zero >"$work/small.bin"
+env DISPLAY="$display" "$program" "$work/small.bin" 2>/dev/null &
+pid=$!
+for _ in $(seq 300); do
+  xwininfo -name "Quarvel converter" 2>/dev/null | grep -q IsViewable && break
+  sleep 0.1
+done
+kill -PIPE "$pid"
+kill -TERM "$pid"
+wait "$pid" && status=0 || status=$?
+check "SIGPIPE, then SIGTERM: ended by SIGTERM (143)" 143 "$status"
+
 # Under a limit: started, given until its window shows (or it ends) and then SIGTERM.
 ends_under_limit() { # KILOBYTES INPUT
   (ulimit -v "$1" && exec env DISPLAY="$display" "$program" "$2") >"$work/err" 2>&1 &
@@ -63,15 +76,14 @@ ends_under_limit() { # KILOBYTES INPUT
     return
   fi
   wait "$pid" && status=0 || status=$?
-  if [ "$how" = SIGTERM ]; then
-    [ "$status" = 143 ] && echo ok || echo "$1 KB, $(basename "$2"): status $status after SIGTERM"
-  elif [ "$status" = 1 ] && [[ $(tail -n 1 "$work/err") == quarvel:* ]]; then
+  if [ "$how" = SIGTERM ] && [ "$status" = 143 ]; then
+    echo ok
+  elif [ "$status" = 1 ] && [[ $(tail -n 1 "$work/err") == quarvel:* ]]; then # also as it came
     echo ok
   else
-    echo "$1 KB, $(basename "$2"): ended by itself with status $status: $(tail -n 3 "$work/err")"
+    echo "$1 KB, $(basename "$2"): ended ($how) with status $status: $(tail -n 3 "$work/err")"
   fi
 }
-head -c 1000 /dev/zero >"$work/small.bin"
 truncate -s 200M "$work/big.bin" # its listing does not fit under any of these limits
 for kilobytes in $(seq 250000 10000 600000); do
   for input in "$work/small.bin" "$work/big.bin"; do
