@@ -59,6 +59,19 @@ EOF
   check "exit status for a \\\\?\\ path" 0 $?
   check "listing of a \\\\?\\ path" "$listing" "$(cat a.bin.hex; echo .)"
 
+  # A device or pipe named by -o is never replaced, for listings and decoded bytes alike.
+  while IFS='|' read -r target why; do
+    for args in "a.bin" "--decode -f a.bin.hex"; do
+      cli -o "$target" $args 2> err.txt
+      check "-o $target $args: exit status" 1 $?
+      check "-o $target $args: message" \
+        "quarvel-cli: ${args##* }: Cannot create file \"$target\". $why" "$(cat err.txt)"
+    done
+  done <<'EOF'
+NUL|Is a Windows device name, not a file
+\\.\pipe\quarvel|A pipe or device path (\\.\...) holds no files
+EOF
+
   # A replaced listing keeps its attributes.
   wine attrib +s +h "$(wine winepath -w "$PWD/a.bin.hex" | tr -d '\r')" > /dev/null
   before=$(wine attrib a.bin.hex)

@@ -51,7 +51,7 @@ for user in "${users[@]}"; do
     esac
     "$cli" ab.bin && chmod 644 ab.bin.hex
     mkfifo -m 666 fifo
-    cat fifo > got &
+    timeout 20 cat fifo > got & # a FIFO replaced by a file would leave it waiting
     as "$user" -o fifo "${args[@]}" 2> err.txt
     check "$user, $job -o FIFO with a reader: exit status" 0 $?
     wait

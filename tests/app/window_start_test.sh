@@ -48,7 +48,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 kill -PIPE "$pid"
-kill -TERM "$pid"
+kill -TERM "$pid" 2>/dev/null || true # already ended, if SIGPIPE ended it
 wait "$pid" && status=0 || status=$?
 check "SIGPIPE, then SIGTERM: ended by SIGTERM (143)" 143 "$status"
 
