@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -120,7 +121,7 @@ TForm1::TForm1(HINSTANCE instance)
       MemoOut(hwnd_, quarvel::kMemoId),
       btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, quarvel::kCancelId)),
       progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, quarvel::kProgressId)),
-      files_(quarvel::AbsolutePath) {
+      controller_(ControllerOptions()) {
     ShowWindow(btnCancel, SW_HIDE);
     ShowWindow(progressBar, SW_HIDE);
     SetWindowSubclass(progressBar, quarvel::ProgressWithText, 0,
@@ -134,8 +135,19 @@ TForm1::TForm1(HINSTANCE instance)
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
+quarvel::WindowController::Options TForm1::ControllerOptions() const {
+    quarvel::WindowController::Options options;
+    options.absolute = quarvel::AbsolutePath;
+    // The worker wakes this window with one posted message; the controller ends its
+    // sessions (their workers joined) before the window goes, so the message finds it.
+    const HWND hwnd = hwnd_;
+    options.wake = [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); };
+    options.deliverBudget = quarvel::kDeliverBudget;
+    return options;
+}
+
 TForm1::~TForm1() {
-    session_.reset(); // cancels and waits for the worker, which may still wake this window
+    controller_.Stop(); // cancels and waits for the worker, which may still wake this window
     if (IsWindow(hwnd_))
         DestroyWindow(hwnd_);
     if (font_)
@@ -205,7 +217,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == quarvel::kDeliverTimer)
             DeliverText();
         else if (wParam == quarvel::kProgressTimer)
-            ShowProgress();
+            Apply(controller_.Tick());
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == quarvel::kSelectId)
@@ -276,19 +288,18 @@ void TForm1::btnSelectClick() {
 }
 
 bool TForm1::Convert(const std::wstring& s) {
-    if (Converting())
-        return false;
-    files_.BeginChosen(quarvel::FromWide(s));
-    StartNextFile();
-    return true;
+    const std::optional<quarvel::WindowUpdate> update =
+        controller_.StartChosen(quarvel::FromWide(s));
+    if (update)
+        Apply(*update);
+    return update.has_value();
 }
 
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
-    if (Converting() || paths.empty())
-        return false;
-    files_.BeginGiven(paths);
-    StartNextFile();
-    return true;
+    const std::optional<quarvel::WindowUpdate> update = controller_.StartGiven(paths);
+    if (update)
+        Apply(*update);
+    return update.has_value();
 }
 
 // Files, no folders; anything else, or a drop during a conversion, is not taken.
@@ -309,72 +320,43 @@ void TForm1::OnDrop(HDROP drop) {
     ConvertFiles(files);
 }
 
-void TForm1::StartNextFile() {
-    const auto [path, given] = files_.TakeNext();
-    if (given)
-        OpenDialog1.Remember(quarvel::ToWide(path));
-    ShowStatus({});
-    MemoOut.NewDocument();
-    reserved_ = false;
-    // The worker wakes this window with one posted message; the session is destroyed
-    // (its worker joined) before the window, so the message finds it.
-    const HWND hwnd = hwnd_;
-    session_ = std::make_unique<quarvel::ConversionSession>(
-        path, [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); });
-    ShowConverting(true);
-    ShowProgress();
-    SetTimer(hwnd_, quarvel::kProgressTimer, quarvel::kProgressIntervalMs, nullptr);
-}
-
 // Shows text for a while, then lets painting and input have their turn before the timer
-// resumes it; takes the outcome once all text is shown.
+// resumes it.
 void TForm1::DeliverText() {
     KillTimer(hwnd_, quarvel::kDeliverTimer);
-    if (!session_)
-        return;
-    if (!reserved_ && session_->Progress().totalBytes > 0) {
-        if (const std::uint64_t room = session_->RoomWorthReserving(); room > 0)
-            MemoOut.Reserve(room);
-        reserved_ = true;
+    if (!reserved_) {
+        if (const std::optional<std::uint64_t> room = controller_.RoomWorthReserving()) {
+            if (*room > 0)
+                MemoOut.Reserve(*room);
+            reserved_ = true;
+        }
     }
-    const bool more = session_->Deliver(
-        [this](std::string_view text) { MemoOut.AppendBytes(text); }, quarvel::kDeliverBudget);
-    if (more) {
-        SetTimer(hwnd_, quarvel::kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
-        return;
-    }
-    if (std::optional<quarvel::SessionOutcome> outcome = session_->TakeOutcome()) {
-        const std::string path = session_->Path();
-        session_.reset();
-        FinishConversion(*outcome, path);
-    }
+    Apply(controller_.Deliver([this](std::string_view text) { MemoOut.AppendBytes(text); }));
 }
 
-void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path) {
-    using Kind = quarvel::SessionOutcome::Kind;
-    KillTimer(hwnd_, quarvel::kProgressTimer);
-    ShowConverting(false);
-    if (outcome.kind == Kind::kCancelled) {
+void TForm1::Apply(const quarvel::WindowUpdate& update) {
+    if (update.clearText) {
         MemoOut.NewDocument();
-        ShowStatus(quarvel::CancelledStatus(files_.DropRest()));
-        return;
+        reserved_ = false;
     }
-    if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
-        ShowStatus(quarvel::SavedStatus(outcome.listingPath, outcome.listingBytes));
-    else if (outcome.kind == Kind::kSaved)
-        ShowStatus(quarvel::SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
-                                                   outcome.displayFailure));
-    else {
-        ShowStatus(quarvel::FailedStatus(path, outcome.failure));
-        ShowError(quarvel::FailureMessage(outcome.failure));
+    if (update.rememberFile)
+        OpenDialog1.Remember(quarvel::ToWide(*update.rememberFile));
+    if (update.converting)
+        ShowConverting(*update.converting);
+    if (update.progress)
+        ShowProgress(*update.progress);
+    if (update.status)
+        ShowStatus(*update.status);
+    if (update.deliverAgain)
+        SetTimer(hwnd_, quarvel::kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
+    if (update.errorBox) {
+        ShowError(*update.errorBox);
+        Apply(controller_.ErrorBoxClosed());
     }
-    if (files_.HasNext() && IsWindowVisible(hwnd_) && !Converting())
-        StartNextFile();
 }
 
 void TForm1::CancelConversion() {
-    if (session_)
-        session_->Cancel();
+    Apply(controller_.Cancel());
 }
 
 // While a conversion runs: the button, the text area's editing and drops are off, and the
@@ -396,25 +378,17 @@ void TForm1::ShowConverting(bool converting) {
     MemoOut.SetReadOnly(converting);
     MemoOut.SetUndoCollection(!converting); // a second copy of the listing otherwise
     DragAcceptFiles(hwnd_, !converting);
+    if (converting) {
+        SetTimer(hwnd_, quarvel::kProgressTimer, quarvel::kProgressIntervalMs, nullptr);
+    } else {
+        KillTimer(hwnd_, quarvel::kProgressTimer);
+        KillTimer(hwnd_, quarvel::kDeliverTimer);
+    }
 }
 
-void TForm1::ShowProgress() {
-    if (!session_)
-        return;
-    const quarvel::JobProgress progress = session_->Progress();
-    std::string text = files_.Position();
-    if (!text.empty())
-        text += "  ";
-    int percent = 0;
-    if (progress.totalBytes > 0) { // percent of a file's size
-        percent = static_cast<int>(
-            std::min<std::int64_t>(progress.bytesRead * 100 / progress.totalBytes, 100));
-        text += std::to_string(percent) + "%";
-    } else { // MiB read from a stream
-        text += std::to_string(progress.bytesRead >> 20) + " MiB read";
-    }
-    SendMessageW(progressBar, PBM_SETPOS, percent, 0);
-    SetWindowTextW(progressBar, quarvel::ToWide(text).c_str());
+void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
+    SendMessageW(progressBar, PBM_SETPOS, progress.percent.value_or(0), 0);
+    SetWindowTextW(progressBar, quarvel::ToWide(progress.text).c_str());
     InvalidateRect(progressBar, nullptr, TRUE);
 }
 
