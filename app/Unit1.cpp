@@ -161,6 +161,8 @@ void TForm1::Apply(const quarvel::WindowUpdate& update) {
         OpenDialog1.Remember(quarvel::Shown(*update.rememberFile));
     if (update.converting)
         ShowConverting(*update.converting);
+    if (update.cancelShown)
+        ShowCancel(*update.cancelShown);
     if (update.progress)
         ShowProgress(*update.progress);
     if (update.status)
@@ -193,7 +195,7 @@ void TForm1::ShowConverting(bool converting) {
     if (converting && btnSelect->hasFocus()) // the focus goes where Enter still means something
         btnCancel->setFocus();
     btnSelect->setEnabled(!converting);
-    if (!converting && btnCancel->hasFocus())
+    if (!converting && (btnCancel->hasFocus() || std::exchange(selectTakesFocus_, false)))
         btnSelect->setFocus();
     MemoOut->setReadOnly(converting);
     MemoOut->SetUndoCollection(!converting); // a second copy of the listing otherwise
@@ -203,6 +205,16 @@ void TForm1::ShowConverting(bool converting) {
         progressTimer_.stop();
         deliverTimer_.stop();
     }
+}
+
+// Cancel stands beside the progress while it would stop something; its focus waits in the
+// text area, for the button once it is on again.
+void TForm1::ShowCancel(bool shown) {
+    if (!shown && btnCancel->hasFocus()) {
+        selectTakesFocus_ = true;
+        MemoOut->setFocus();
+    }
+    btnCancel->setVisible(shown);
 }
 
 void TForm1::ShowProgress(const quarvel::ProgressView& progress) {

@@ -65,12 +65,14 @@ private:
     // Shows what the controller answered an event with.
     void Apply(const quarvel::WindowUpdate& update);
     void ShowConverting(bool converting);
+    void ShowCancel(bool shown);
     void ShowProgress(const quarvel::ProgressView& progress);
     void ShowStatus(const std::string& text);
 
     // A document made for the running conversion's listing, by its worker before its first
     // text, and taken on this thread with that text.
     void* roomMade_ = nullptr;
+    bool selectTakesFocus_ = false;        // Cancel had the focus when it was hidden
     quarvel::WindowController controller_; // after roomMade_: its worker may write it
     QTimer deliverTimer_;                  // resumes showing text after other events had their turn
     QTimer progressTimer_;

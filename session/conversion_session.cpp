@@ -27,12 +27,26 @@ ConversionSession::~ConversionSession() {
 
 void ConversionSession::Cancel() {
     std::lock_guard lock(mutex_);
-    cancel_ = true;
     if (!saved_) { // text of a listing that will not be saved is not worth showing
+        cancel_ = true;
         chunks_.clear();
         queuedBytes_ = 0;
+        roomFreed_.notify_all();
+        return;
     }
-    roomFreed_.notify_all();
+    cancel_ = true; // (a wait for a listing file that is a FIFO is long over)
+    if (!showing_ || (outcome_ && chunks_.empty()))
+        return; // nothing left to stop
+    StopShowingLocked(std::make_exception_ptr(Cancelled()));
+    if (outcome_) // the worker is done: the front end is to take the outcome
+        WakeLocked();
+}
+
+bool ConversionSession::CanStop() const {
+    std::lock_guard lock(mutex_);
+    if (!saved_)
+        return !cancel_;
+    return showing_ && !(outcome_ && chunks_.empty());
 }
 
 void ConversionSession::Work() {
@@ -131,6 +145,10 @@ bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds bu
 // The rest of the text is dropped, now and as it comes; the conversion goes on and saves.
 void ConversionSession::StopShowing(std::exception_ptr failure) {
     std::lock_guard lock(mutex_);
+    StopShowingLocked(failure);
+}
+
+void ConversionSession::StopShowingLocked(std::exception_ptr failure) {
     showing_ = false;
     displayFailure_ = failure;
     chunks_.clear();

@@ -73,8 +73,12 @@ public:
 
     // Any thread. The conversion stops at its next read, saves nothing, and leaves any
     // earlier listing as it was; the text still queued is dropped. Once the listing is
-    // saved, a cancel changes nothing.
+    // saved, a cancel cannot undo it: it stops the showing instead, and the outcome tells
+    // (displayFailure: Cancelled) unless all of the text had been shown.
     void Cancel();
+    // Whether a cancel would still change something: a conversion not saved yet, or text
+    // of a saved one still to show.
+    bool CanStop() const;
 
     // The front end's thread: hands waiting text to sink, a chunk at a time, until none is
     // left or budget has passed. True while text is left to take.
@@ -102,6 +106,7 @@ private:
     void Finish(SessionOutcome outcome);
     void WakeLocked();
     void StopShowing(std::exception_ptr failure);
+    void StopShowingLocked(std::exception_ptr failure);
 
     const std::string path_;
     const WakeFn wake_;

@@ -38,7 +38,13 @@ void WindowController::StartNext(WindowUpdate& update) {
     update.status = std::string();
     session_ = std::make_unique<ConversionSession>(path, options_.wake, options_.session);
     update.converting = true;
+    update.cancelShown = cancelShown_ = true;
     update.progress = ProgressNow();
+}
+
+void WindowController::FollowCancel(WindowUpdate& update) {
+    if (cancelShown_ && session_ && !session_->CanStop())
+        update.cancelShown = cancelShown_ = false;
 }
 
 WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) {
@@ -47,11 +53,14 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
         return update;
     if (session_->Deliver(append, options_.deliverBudget)) {
         update.deliverAgain = true;
+        FollowCancel(update);
         return update;
     }
     std::optional<SessionOutcome> outcome = session_->TakeOutcome();
-    if (!outcome)
+    if (!outcome) {
+        FollowCancel(update);
         return update;
+    }
     const std::string path = session_->Path();
     session_.reset();
     if (options_.sessionEnded)
@@ -64,6 +73,7 @@ void WindowController::Finish(const SessionOutcome& outcome, const std::string& 
                               WindowUpdate& update) {
     using Kind = SessionOutcome::Kind;
     update.converting = false;
+    update.cancelShown = cancelShown_ = false;
     update.endBySignal = endingSignal_;
     switch (outcome.kind) {
     case Kind::kCancelled:
@@ -96,15 +106,20 @@ WindowUpdate WindowController::ErrorBoxClosed() {
 
 WindowUpdate WindowController::Tick() {
     WindowUpdate update;
-    if (session_)
+    if (session_) {
         update.progress = ProgressNow();
+        FollowCancel(update);
+    }
     return update;
 }
 
 WindowUpdate WindowController::Cancel() {
-    if (session_)
+    WindowUpdate update;
+    if (session_) {
         session_->Cancel();
-    return {};
+        FollowCancel(update);
+    }
+    return update;
 }
 
 WindowUpdate WindowController::Close() {

@@ -32,6 +32,9 @@ struct WindowUpdate {
     // undo history, the progress and Cancel shown instead of the strip; and the progress
     // asked for (Tick) every 100 ms or so.
     std::optional<bool> converting;
+    // Cancel, beside the progress while converting: shown as long as it would stop
+    // something (a conversion not saved yet, or the showing of a saved one).
+    std::optional<bool> cancelShown;
     std::optional<ProgressView> progress;
     // The status strip's text.
     std::optional<std::string> status;
@@ -78,7 +81,8 @@ public:
     WindowUpdate Deliver(const ConversionSession::SinkFn& append);
     // The progress timer.
     WindowUpdate Tick();
-    // Cancel, Esc: the running file and the files queued after it.
+    // Cancel, Esc: the running file and the files queued after it; after the listing's
+    // save, the rest of its showing.
     WindowUpdate Cancel();
     // The window closes: as a cancel, and no file starts after it.
     WindowUpdate Close();
@@ -102,11 +106,14 @@ private:
     void StartNext(WindowUpdate& update);
     void Finish(const SessionOutcome& outcome, const std::string& path, WindowUpdate& update);
     ProgressView ProgressNow() const;
+    // Cancel hidden once nothing is left to stop.
+    void FollowCancel(WindowUpdate& update);
 
     Options options_;
     FileQueue files_;
     std::unique_ptr<ConversionSession> session_;
     int endingSignal_ = 0;
+    bool cancelShown_ = false;
 };
 
 } // namespace quarvel

@@ -61,7 +61,9 @@ public:
         if (update.rememberFile)
             remembered.push_back(*update.rememberFile);
         if (update.converting)
-            converting = *update.converting;
+            converting = cancelShown = *update.converting;
+        if (update.cancelShown)
+            cancelShown = *update.cancelShown;
         if (update.progress) {
             progress = *update.progress;
             if (update.converting == true)
@@ -127,6 +129,7 @@ public:
     std::vector<std::string> startProgress; // the progress as each file started
     ProgressView progress;
     bool converting = false;
+    bool cancelShown = false;
     bool deliverAgain = false;
     int endedBy = 0;
     int sessionsEnded = 0;
@@ -268,7 +271,9 @@ TEST_F(WindowControllerTest, CancelBeforeTheSaveStopsTheRun) {
         window.DeliverOnce(); // some text shown
         ASSERT_FALSE(window.text.empty());
 
+        EXPECT_TRUE(window.cancelShown);
         window.Apply(window.controller->Cancel());
+        EXPECT_FALSE(window.cancelShown) << "the cancel is under way";
         window.RunToEnd();
 
         EXPECT_EQ(window.status, c.status);
@@ -279,8 +284,9 @@ TEST_F(WindowControllerTest, CancelBeforeTheSaveStopsTheRun) {
     }
 }
 
-// Once the listing is in place, a cancel cannot undo it and does not report it undone.
-TEST_F(WindowControllerTest, CancelAfterTheSaveReportsTheSave) {
+// Once the listing is in place, a cancel cannot undo it and does not report it undone: it
+// stops the showing at once, and the strip says so.
+TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
     FakeWindow window(1, 0ms); // a chunk at a time
     const std::string path = Big("big.bin");
     const auto saved = [&] { return std::filesystem::file_size(path + ".hex") != 20; };
@@ -295,10 +301,16 @@ TEST_F(WindowControllerTest, CancelAfterTheSaveReportsTheSave) {
         window.DeliverOnce();
     }
 
+    const std::size_t shownBefore = window.text.size();
+    EXPECT_TRUE(window.cancelShown);
+
     window.Apply(window.controller->Cancel());
+    EXPECT_FALSE(window.cancelShown) << "nothing left to stop";
     window.RunToEnd();
 
-    EXPECT_EQ(window.status, "Saved " + path + ".hex (16,973,354 bytes)");
+    EXPECT_EQ(window.status,
+              "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Cancelled");
+    EXPECT_EQ(window.text.size(), shownBefore) << "the showing stopped at once";
     EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
                 test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }

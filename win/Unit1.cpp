@@ -343,6 +343,8 @@ void TForm1::Apply(const quarvel::WindowUpdate& update) {
         OpenDialog1.Remember(quarvel::ToWide(*update.rememberFile));
     if (update.converting)
         ShowConverting(*update.converting);
+    if (update.cancelShown)
+        ShowCancel(*update.cancelShown);
     if (update.progress)
         ShowProgress(*update.progress);
     if (update.status)
@@ -371,7 +373,7 @@ void TForm1::ShowConverting(bool converting) {
         EnableWindow(btnSelect, FALSE);
     } else {
         EnableWindow(btnSelect, TRUE);
-        if (GetFocus() == btnCancel)
+        if (GetFocus() == btnCancel || std::exchange(selectTakesFocus_, false))
             SetFocus(btnSelect);
         ShowWindow(btnCancel, SW_HIDE);
     }
@@ -384,6 +386,16 @@ void TForm1::ShowConverting(bool converting) {
         KillTimer(hwnd_, quarvel::kProgressTimer);
         KillTimer(hwnd_, quarvel::kDeliverTimer);
     }
+}
+
+// Cancel stands beside the progress while it would stop something; its focus waits in the
+// text area, for the button once it is on again.
+void TForm1::ShowCancel(bool shown) {
+    if (!shown && GetFocus() == btnCancel) {
+        selectTakesFocus_ = true;
+        SetFocus(MemoOut.Handle());
+    }
+    ShowWindow(btnCancel, shown ? SW_SHOW : SW_HIDE);
 }
 
 void TForm1::ShowProgress(const quarvel::ProgressView& progress) {

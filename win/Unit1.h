@@ -67,6 +67,7 @@ private:
     // Shows what the controller answered an event with.
     void Apply(const quarvel::WindowUpdate& update);
     void ShowConverting(bool converting);
+    void ShowCancel(bool shown);
     void ShowProgress(const quarvel::ProgressView& progress);
     void ShowStatus(const std::string& text);
 
@@ -79,5 +80,6 @@ private:
     HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
 
     quarvel::WindowController controller_;
-    bool reserved_ = false; // the room for the running file's listing is settled
+    bool reserved_ = false;         // the room for the running file's listing is settled
+    bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
 };

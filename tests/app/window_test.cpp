@@ -9,6 +9,7 @@
 #include "tests/test_files.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -208,6 +209,7 @@ private slots:
     void cancelWhileWaitingOnFifo_data();
     void cancelWhileWaitingOnFifo();
     void closingDuringConversionCancelsIt();
+    void cancelAfterTheSaveStopsTheShowing();
     void savedListingIsReported();
     void tabMovesFocusBothWays();
     void keyPressesFocusedButton_data();
@@ -670,6 +672,40 @@ void WindowTest::cancelWhileWaitingOnFifo() {
 void WindowTest::closingDuringConversionCancelsIt() {
     ConvertBigFileAnd([&] { form_->close(); });
     QVERIFY(!form_->isVisible());
+}
+
+// The listing is in place while the text area still has tens of megabytes to show: Esc
+// then stops the showing at once, and Cancel goes, as nothing is left to stop. (The
+// window waits at its first text until the save: the listing, 54 MB, fits in what the
+// text area is handed ahead.)
+void WindowTest::cancelAfterTheSaveStopsTheShowing() {
+    const QString path = MakeFile("big.bin", Random(10'000'000));
+    const QByteArray earlier = "an earlier listing\r\n";
+    WriteAll(path + ".hex", earlier);
+    const auto saved = [&] { return QFileInfo(path + ".hex").size() != earlier.size(); };
+    std::size_t shownAtEsc = 0;
+    bool cancelGone = false;
+    WhenListingArrives([&] {
+        QDeadlineTimer deadline(60'000);
+        while (!saved() && !deadline.hasExpired())
+            std::this_thread::yield();
+        QCOMPARE(QApplication::focusWidget(), form_->btnCancel);
+        QTest::keyClick(form_->btnCancel, Qt::Key_Escape);
+        shownAtEsc = MemoText().size();
+        cancelGone = form_->Converting() && !form_->btnCancel->isVisible() &&
+                     QApplication::focusWidget() == form_->MemoOut;
+    });
+
+    ClickSelect(path);
+
+    QCOMPARE(form_->lblStatus->toolTip(),
+             "Saved " + path + ".hex (53,975,714 bytes); not all of it is shown: Cancelled");
+    QVERIFY(cancelGone);
+    QVERIFY(shownAtEsc > 0);
+    QCOMPARE(MemoText().size(), shownAtEsc); // nothing more after the Esc
+    QVERIFY(ReadAll(path + ".hex") == ListingOf(path).file);
+    QCOMPARE(QApplication::focusWidget(), form_->btnSelect);
+    QCOMPARE(shownBoxes.size(), 0u);
 }
 
 void WindowTest::savedListingIsReported() {
