@@ -26,6 +26,8 @@ namespace {
 // How long one turn of the event loop may spend showing text.
 constexpr std::chrono::milliseconds kDeliverBudget(15);
 constexpr int kProgressIntervalMs = 100;
+// Between the status strip and the window's right edge, as beside the text area.
+constexpr int kStatusMargin = 8;
 
 // A path's bytes, as the system takes them. (This window is built for POSIX systems; the
 // Windows window has its own front end.)
@@ -223,11 +225,32 @@ void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
     progressBar->setFormat(quarvel::Shown(progress.text));
 }
 
-void TForm1::ShowStatus(const std::string& status) {
-    const QString text = quarvel::Shown(status);
-    lblStatus->setToolTip(text);
-    lblStatus->setText(
-        lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, lblStatus->width()));
+void TForm1::ShowStatus(const quarvel::StatusView& status) {
+    status_ = status.text;
+    lblStatus->setToolTip(quarvel::Shown(status.tooltip));
+    FitStatus();
+}
+
+// The strip reaches the window's right edge, as the text area does; the path in its text
+// is shortened to fit, the rest kept whole (and cut at the end only when even that is long).
+void TForm1::FitStatus() {
+    const QRect area = lblStatus->geometry();
+    lblStatus->setGeometry(area.x(), area.y(),
+                           std::max(0, width() - area.x() - quarvel::kStatusMargin), area.height());
+    const QFontMetrics metrics = lblStatus->fontMetrics();
+    const std::string fitted =
+        quarvel::FitStatus(status_, lblStatus->width(), [&](const std::string& text) {
+            return metrics.horizontalAdvance(QString::fromUtf8(text));
+        });
+    const QString text = QString::fromUtf8(fitted);
+    lblStatus->setText(metrics.horizontalAdvance(text) <= lblStatus->width()
+                           ? text
+                           : metrics.elidedText(text, Qt::ElideRight, lblStatus->width()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitStatus();
 }
 
 // Enter presses a focused button too, as Space does.

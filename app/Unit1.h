@@ -54,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -67,12 +68,14 @@ private:
     void ShowConverting(bool converting);
     void ShowCancel(bool shown);
     void ShowProgress(const quarvel::ProgressView& progress);
-    void ShowStatus(const std::string& text);
+    void ShowStatus(const quarvel::StatusView& status);
+    void FitStatus();
 
     // A document made for the running conversion's listing, by its worker before its first
     // text, and taken on this thread with that text.
     void* roomMade_ = nullptr;
-    bool selectTakesFocus_ = false;        // Cancel had the focus when it was hidden
+    quarvel::StatusText status_;    // the strip's, fitted again as the window's width changes
+    bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
     quarvel::WindowController controller_; // after roomMade_: its worker may write it
     QTimer deliverTimer_;                  // resumes showing text after other events had their turn
     QTimer progressTimer_;

@@ -27,19 +27,16 @@ ConversionSession::~ConversionSession() {
 
 void ConversionSession::Cancel() {
     std::lock_guard lock(mutex_);
-    if (!saved_) { // text of a listing that will not be saved is not worth showing
-        cancel_ = true;
-        chunks_.clear();
-        queuedBytes_ = 0;
-        roomFreed_.notify_all();
-        return;
+    cancel_ = true;
+    // Before the save, text of a listing that will not be saved is not worth showing; after
+    // it (or should the save win the race with this cancel), the rest is not shown, and
+    // the outcome says so.
+    if (showing_ && !(outcome_ && chunks_.empty())) {
+        StopShowingLocked(std::make_exception_ptr(Cancelled()));
+        if (outcome_) // the worker is done: the front end is to take the outcome
+            WakeLocked();
     }
-    cancel_ = true; // (a wait for a listing file that is a FIFO is long over)
-    if (!showing_ || (outcome_ && chunks_.empty()))
-        return; // nothing left to stop
-    StopShowingLocked(std::make_exception_ptr(Cancelled()));
-    if (outcome_) // the worker is done: the front end is to take the outcome
-        WakeLocked();
+    roomFreed_.notify_all();
 }
 
 bool ConversionSession::CanStop() const {

@@ -1,6 +1,6 @@
 #include "session/window_controller.h"
 
-#include "session/window_texts.h"
+#include "engine/shown_name.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +16,7 @@ std::optional<WindowUpdate> WindowController::StartChosen(const std::string& pat
     if (Converting())
         return std::nullopt;
     files_.BeginChosen(path);
+    verdicts_.clear();
     WindowUpdate update;
     StartNext(update);
     return update;
@@ -25,6 +26,7 @@ std::optional<WindowUpdate> WindowController::StartGiven(const std::vector<std::
     if (Converting() || paths.empty())
         return std::nullopt;
     files_.BeginGiven(paths);
+    verdicts_.clear();
     WindowUpdate update;
     StartNext(update);
     return update;
@@ -35,7 +37,7 @@ void WindowController::StartNext(WindowUpdate& update) {
     if (given)
         update.rememberFile = path;
     update.clearText = true;
-    update.status = std::string();
+    update.status = StatusView();
     session_ = std::make_unique<ConversionSession>(path, options_.wake, options_.session);
     update.converting = true;
     update.cancelShown = cancelShown_ = true;
@@ -75,26 +77,61 @@ void WindowController::Finish(const SessionOutcome& outcome, const std::string& 
     update.converting = false;
     update.cancelShown = cancelShown_ = false;
     update.endBySignal = endingSignal_;
+    FileVerdict verdict{path, outcome.kind == Kind::kSaved, "", ""};
+    StatusText status;
     switch (outcome.kind) {
-    case Kind::kCancelled:
+    case Kind::kCancelled: {
         update.clearText = true;
-        update.status = CancelledStatus(files_.DropRest());
-        return;
-    case Kind::kFailed:
-        // What was listed by then stays; the next file follows once the box is closed.
-        update.status = FailedStatus(path, outcome.failure);
-        if (endingSignal_ == 0) // no box holds up the end
-            update.errorBox = ErrorBoxText(FailureMessage(outcome.failure));
-        return;
-    case Kind::kSaved:
-        update.status = outcome.displayFailure
-                            ? SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
-                                                     outcome.displayFailure)
-                            : SavedStatus(outcome.listingPath, outcome.listingBytes);
+        const std::vector<std::string> dropped = files_.DropRest();
+        status = CancelledStatus(static_cast<int>(dropped.size()));
+        verdict.reason = "Cancelled";
+        verdict.statusLine = "Cancelled: nothing saved of " + ShownName(path);
+        verdicts_.push_back(verdict);
+        for (const std::string& file : dropped)
+            verdicts_.push_back({file, false, "Cancelled", "Not converted: " + ShownName(file)});
+        // A cancel of the run's first file says so alone: nothing of the run was saved.
+        if (verdicts_.size() == dropped.size() + 1)
+            verdicts_.clear();
         break;
     }
-    if (files_.HasNext())
+    case Kind::kFailed:
+        // What was listed by then stays; the next file follows once the box is closed.
+        status = FailedStatus(path, outcome.failure);
+        verdict.reason = FailureMessage(outcome.failure);
+        if (endingSignal_ == 0) // no box holds up the end
+            update.errorBox = ErrorBoxText(verdict.reason);
+        break;
+    case Kind::kSaved:
+        if (outcome.displayFailure) {
+            status = SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
+                                            outcome.displayFailure);
+            verdict.reason = FailureMessage(outcome.displayFailure);
+        } else {
+            status = SavedStatus(outcome.listingPath, outcome.listingBytes);
+        }
+        break;
+    }
+    if (outcome.kind != Kind::kCancelled) {
+        verdict.statusLine = status.Whole();
+        verdicts_.push_back(verdict);
+    }
+    if (!files_.HasNext())
+        EndRun(status, update);
+    else if (outcome.kind == Kind::kFailed) // shown behind the box
+        update.status = StatusView{status, status.Whole()};
+    else
         StartNext(update);
+}
+
+void WindowController::EndRun(const StatusText& last, WindowUpdate& update) {
+    if (files_.Count() <= 1 || verdicts_.empty()) {
+        update.status = StatusView{last, last.Whole()};
+        return;
+    }
+    StatusView view{RunSummary(verdicts_, files_.Count()), ""};
+    for (const FileVerdict& verdict : verdicts_)
+        view.tooltip += (view.tooltip.empty() ? "" : "\n") + verdict.statusLine;
+    update.status = view;
 }
 
 WindowUpdate WindowController::ErrorBoxClosed() {

@@ -5,6 +5,7 @@
 
 #include "session/conversion_session.h"
 #include "session/file_queue.h"
+#include "session/window_texts.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,14 @@ namespace quarvel {
 struct ProgressView {
     std::optional<int> percent; // of a file's size; none for a stream (the bar stays empty)
     std::string text;           // all the bar says: "2 of 3: rom.bin  45%", "12 MiB read"
+};
+
+// The status strip: the text, and the tooltip that has it all: after a run of several files,
+// every file's outcome, one a line.
+struct StatusView {
+    StatusText text;
+    std::string tooltip;
+    friend bool operator==(const StatusView&, const StatusView&) = default;
 };
 
 // What the window changes after an event, in this order; a field left empty changes
@@ -36,8 +45,8 @@ struct WindowUpdate {
     // something (a conversion not saved yet, or the showing of a saved one).
     std::optional<bool> cancelShown;
     std::optional<ProgressView> progress;
-    // The status strip's text.
-    std::optional<std::string> status;
+    // The status strip: its text (fitted to its width with FitStatus) and tooltip.
+    std::optional<StatusView> status;
     // Deliver is to be called again once painting and input have had their turn.
     bool deliverAgain = false;
     // The program ends by this signal (SIGINT, SIGTERM, SIGHUP), nothing half saved.
@@ -105,6 +114,8 @@ public:
 private:
     void StartNext(WindowUpdate& update);
     void Finish(const SessionOutcome& outcome, const std::string& path, WindowUpdate& update);
+    // The strip once the run is over: the file's own status, or after several, the summary.
+    void EndRun(const StatusText& last, WindowUpdate& update);
     ProgressView ProgressNow() const;
     // Cancel hidden once nothing is left to stop.
     void FollowCancel(WindowUpdate& update);
@@ -113,6 +124,7 @@ private:
     FileQueue files_;
     std::unique_ptr<ConversionSession> session_;
     int endingSignal_ = 0;
+    std::vector<FileVerdict> verdicts_; // of the files of the run done so far
     bool cancelShown_ = false;
 };
 

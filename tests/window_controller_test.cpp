@@ -70,7 +70,8 @@ public:
                 startProgress.push_back(progress.text);
         }
         if (update.status) {
-            status = *update.status;
+            status = update.status->text.Whole();
+            tooltip = update.status->tooltip;
             if (!status.empty())
                 statuses.push_back(status);
         }
@@ -122,7 +123,8 @@ public:
 
     std::optional<WindowController> controller;
     std::string text;
-    std::string status;
+    std::string status; // the strip's whole text
+    std::string tooltip;
     std::vector<std::string> statuses; // every strip text but the empty one
     std::vector<std::string> boxes;    // each box's text, and the strip behind it
     std::vector<std::string> remembered;
@@ -180,7 +182,7 @@ TEST_F(WindowControllerTest, OneChosenFileIsShownSavedAndReported) {
     const std::optional<WindowUpdate> start = window.controller->StartChosen(path);
     ASSERT_TRUE(start);
     EXPECT_TRUE(start->clearText);
-    EXPECT_EQ(start->status, "");
+    EXPECT_EQ(start->status, StatusView());
     EXPECT_FALSE(start->rememberFile) << "the dialog remembers a file it gave itself";
     window.Apply(*start);
     EXPECT_TRUE(window.converting);
@@ -227,7 +229,9 @@ TEST_F(WindowControllerTest, GivenFilesInTurnGoOnAfterAFailure) {
     // (A file saved is followed at once by the next one, which clears the strip.)
     EXPECT_EQ(window.statuses,
               (std::vector<std::string>{"Could not convert " + missing + ": File not found.",
-                                        "Saved " + c + ".hex (107 bytes)"}));
+                                        "2 of 3 saved; not converted: nope.bin (File not found)"}));
+    EXPECT_EQ(window.tooltip, "Saved " + a + ".hex (107 bytes)\nCould not convert " + missing +
+                                  ": File not found.\nSaved " + c + ".hex (107 bytes)");
     EXPECT_EQ(window.boxes, (std::vector<std::string>{"File not found. | behind it: Could not "
                                                       "convert " +
                                                       missing + ": File not found."}));
@@ -282,6 +286,25 @@ TEST_F(WindowControllerTest, CancelBeforeTheSaveStopsTheRun) {
         EXPECT_EQ(test::ReadBytes(paths[0] + ".hex"), kEarlier);
         EXPECT_FALSE(test::Exists(folder_.File("more1.bin.hex")));
     }
+}
+
+// A cancel after some files of a run: the summary counts them, and names the files not
+// converted.
+TEST_F(WindowControllerTest, CancelLaterInARunSumsItUp) {
+    FakeWindow window(1);
+    const std::string a = Small("a.bin"), big = Big("big.bin"), c = Small("c.bin");
+    ASSERT_TRUE(window.Start({a, big, c}));
+    while (window.controller->Running()->Path() != big)
+        window.DeliverOnce();
+
+    window.Apply(window.controller->Cancel());
+    window.RunToEnd();
+
+    EXPECT_EQ(window.status, "1 of 3 saved; not converted: big.bin (Cancelled), c.bin (Cancelled)");
+    EXPECT_EQ(window.tooltip, "Saved " + a + ".hex (107 bytes)\nCancelled: nothing saved of " +
+                                  big + "\nNot converted: " + c);
+    EXPECT_EQ(window.text, "");
+    EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
 }
 
 // Once the listing is in place, a cancel cannot undo it and does not report it undone: it

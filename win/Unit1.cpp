@@ -116,8 +116,7 @@ TForm1::TForm1(HINSTANCE instance)
                             nullptr, instance, nullptr)),
       OpenDialog1(hwnd_), btnSelect(Child(WC_BUTTONW, L"Select file...", BS_PUSHBUTTON | WS_TABSTOP,
                                           quarvel::kSelectId)),
-      lblStatus(Child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_PATHELLIPSIS,
-                      quarvel::kStatusId)),
+      lblStatus(Child(WC_STATICW, L"", SS_OWNERDRAW | SS_NOTIFY, quarvel::kStatusId)),
       MemoOut(hwnd_, quarvel::kMemoId),
       btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, quarvel::kCancelId)),
       progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, quarvel::kProgressId)),
@@ -127,6 +126,17 @@ TForm1::TForm1(HINSTANCE instance)
     SetWindowSubclass(progressBar, quarvel::ProgressWithText, 0,
                       reinterpret_cast<DWORD_PTR>(&font_));
     SendMessageW(progressBar, PBM_SETRANGE32, 0, 100);
+    statusTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                                 nullptr, instance, nullptr);
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(lblStatus);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(statusTip_, TTM_SETMAXTIPWIDTH, 0, 32767); // its lines as they are
     ApplyDpi(GetDpiForWindow(hwnd_), nullptr);
     DragAcceptFiles(hwnd_, TRUE);
     // The focus frame always shows where Enter and Space go.
@@ -178,7 +188,8 @@ void TForm1::ApplyDpi(UINT dpi, const RECT* suggested) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     quarvel::Move(btnSelect, quarvel::kSelectPlace, dpi);
-    quarvel::Move(lblStatus, quarvel::kStatusPlace, dpi);
+    dpi_ = dpi;
+    PlaceStatus();
     quarvel::Move(MemoOut.Handle(), quarvel::kMemoPlace, dpi);
     quarvel::Move(btnCancel, quarvel::kCancelPlace, dpi);
     quarvel::Move(progressBar, quarvel::kProgressPlace, dpi);
@@ -235,6 +246,15 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         SetFocus(IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_ : btnSelect);
         return 0;
+    case WM_SIZE:
+        PlaceStatus();
+        return 0;
+    case WM_DRAWITEM:
+        if (wParam == quarvel::kStatusId) {
+            DrawStatus(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_DPICHANGED:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
@@ -404,6 +424,51 @@ void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
     InvalidateRect(progressBar, nullptr, TRUE);
 }
 
-void TForm1::ShowStatus(const std::string& text) {
-    SetWindowTextW(lblStatus, quarvel::ToWide(text).c_str());
+// The strip's window text is the whole text; what it draws is fitted to its width.
+void TForm1::ShowStatus(const quarvel::StatusView& status) {
+    status_ = status.text;
+    tooltip_ = quarvel::ToWide(status.tooltip);
+    SetWindowTextW(lblStatus, quarvel::ToWide(status_.Whole()).c_str());
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(lblStatus);
+    tool.lpszText = tooltip_.data();
+    SendMessageW(statusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    InvalidateRect(lblStatus, nullptr, TRUE);
+}
+
+// The strip reaches the window's right edge, as the text area does.
+void TForm1::PlaceStatus() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int x = quarvel::Scaled(quarvel::kStatusPlace.x, dpi_);
+    const int width =
+        std::max<int>(0, quarvel::Scaled(quarvel::kStatusPlace.width, dpi_) + client.right -
+                             quarvel::Scaled(quarvel::kClient.width, dpi_));
+    SetWindowPos(lblStatus, nullptr, x, quarvel::Scaled(quarvel::kStatusPlace.y, dpi_), width,
+                 quarvel::Scaled(quarvel::kStatusPlace.height, dpi_),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(lblStatus, nullptr, TRUE);
+}
+
+// The path in the text is shortened to fit, the rest kept whole (and cut at the end only
+// when even that is too long).
+void TForm1::DrawStatus(const DRAWITEMSTRUCT& item) {
+    RECT area = item.rcItem;
+    FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
+    const HGDIOBJ oldFont = SelectObject(item.hDC, font_);
+    const std::string fitted =
+        quarvel::FitStatus(status_, area.right - area.left, [&](const std::string& text) {
+            const std::wstring wide = quarvel::ToWide(text);
+            SIZE size{};
+            GetTextExtentPoint32W(item.hDC, wide.c_str(), static_cast<int>(wide.size()), &size);
+            return static_cast<int>(size.cx);
+        });
+    const std::wstring text = quarvel::ToWide(fitted);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &area,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(item.hDC, oldFont);
 }

@@ -69,7 +69,9 @@ private:
     void ShowConverting(bool converting);
     void ShowCancel(bool shown);
     void ShowProgress(const quarvel::ProgressView& progress);
-    void ShowStatus(const std::string& text);
+    void ShowStatus(const quarvel::StatusView& status);
+    void PlaceStatus();
+    void DrawStatus(const DRAWITEMSTRUCT& item);
 
     HWND btnSelect;
     HWND lblStatus;
@@ -77,6 +79,10 @@ private:
     HWND btnCancel;
     HWND progressBar;
     HFONT font_ = nullptr;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    HWND statusTip_ = nullptr;   // the strip's tooltip
+    quarvel::StatusText status_; // the strip's text, drawn fitted to its width
+    std::wstring tooltip_;
     HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
 
     quarvel::WindowController controller_;

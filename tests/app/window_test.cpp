@@ -224,6 +224,7 @@ private slots:
     void namesThatAreNotUtf8();
     void quickSuccessiveDropsConvertOnce();
     void filesInTurnSayWhichAndGoOnAfterAFailure();
+    void stripKeepsTheVerdictWhole();
     void cancelStopsTheFilesQueued();
     void textAreaOutOfMemoryStillSaves();
     void otherDropsAreRefused_data();
@@ -911,7 +912,38 @@ void WindowTest::filesInTurnSayWhichAndGoOnAfterAFailure() {
     QCOMPARE(shownBoxes.front().status, "Could not convert " + missing + ": File not found.");
     QCOMPARE(ReadAll(first + ".hex"), ListingOf(first).file);
     QCOMPARE(MemoText(), SeventeenBytesListing("last.bin").toStdString());
-    QCOMPARE(form_->lblStatus->toolTip(), "Saved " + last + ".hex (110 bytes)");
+    QCOMPARE(form_->lblStatus->text(),
+             QStringLiteral("2 of 3 saved; not converted: nope.bin (File not found)"));
+    QCOMPARE(form_->lblStatus->toolTip(),
+             "Saved " + first + ".hex (16,233,517 bytes)\n" + "Could not convert " + missing +
+                 ": File not found.\nSaved " + last + ".hex (110 bytes)");
+}
+
+// The strip reaches across the window; a path too long for it loses its middle, never what
+// happened or the byte count, and the tooltip has it all.
+void WindowTest::stripKeepsTheVerdictWhole() {
+    const QString folder = folder_->filePath(QString(60, 'f'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/" + QString(60, 'n') + ".bin";
+    WriteAll(path, Counting(17));
+    const QString bytes = " (166 bytes)";
+    const QString whole = "Saved " + path + ".hex" + bytes;
+    ClickSelect(path);
+    QCOMPARE(form_->lblStatus->toolTip(), whole);
+
+    for (const int width : {300, 601, 1000}) {
+        form_->resize(width, 675);
+        QTRY_COMPARE(form_->width(), width);
+        const QString shown = form_->lblStatus->text();
+        QVERIFY2(shown.startsWith("Saved /") && shown.endsWith(bytes) &&
+                     shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+        QVERIFY(form_->lblStatus->fontMetrics().horizontalAdvance(shown) <=
+                form_->lblStatus->width());
+        QCOMPARE(form_->lblStatus->geometry().right(), width - 9); // 8 pixels from the edge
+    }
+    form_->resize(2000, 675);
+    QTRY_COMPARE(form_->lblStatus->text(), whole);
 }
 
 void WindowTest::cancelStopsTheFilesQueued() {

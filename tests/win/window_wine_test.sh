@@ -81,14 +81,14 @@ expected_listing() {
   (cd "$work/expected" && "$cli" "$1")
 }
 
-# The window saved FILE's listing as the CLI does, says so, and shows its lines with LF
-# between them.
+# The window saved FILE's listing as the CLI does, says so (or says STATUS, after a run of
+# several files), and shows its lines with LF between them.
 check_converted() {
   local file=$1 bytes
   expected_listing "$file"
   bytes=$(stat -c %s "$work/expected/$file.hex")
   wait_until "the status strip says $file was saved" \
-    status_is "Saved $(win_path "$work/$file.hex") ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes)"
+    status_is "${2:-Saved $(win_path "$work/$file.hex") ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes)}"
   cmp "$work/$file.hex" "$work/expected/$file.hex"
   probe text >"$work/shown"
   tr -d '\r' <"$work/expected/$file.hex" | head -c -1 | cmp - "$work/shown"
@@ -249,7 +249,7 @@ scenario_dropped_files_convert() {
   start_window
   probe drop "$(win_path "$work/folder")" "$(win_path "$work/dropped1.bin")"
   probe drop "$(win_path "$work/dropped1.bin")" "$(win_path "$work/dropped2.bin")"
-  check_converted dropped2.bin
+  check_converted dropped2.bin "2 of 2 saved"
   expected_listing dropped1.bin
   cmp "$work/dropped1.bin.hex" "$work/expected/dropped1.bin.hex"
   box_gone Quarvel || { echo "FAIL: the folder was taken"; return 1; }
