@@ -8,6 +8,28 @@
 #include <utility>
 
 namespace quarvel {
+namespace {
+
+// Tells when the input's first bytes have come: the listing's first data line follows its
+// first label.
+class WatchedFeed : public ListingFeed {
+public:
+    WatchedFeed(std::atomic<bool>& dataCame, std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
+                const CancelFlag* cancel)
+        : ListingFeed(chunkBytes, std::move(handOn), std::move(saved), cancel),
+          dataCame_(dataCame) {}
+
+    void AddAscii(std::string_view s) override {
+        ListingFeed::AddAscii(s);
+        if (Count() == 2)
+            dataCame_ = true;
+    }
+
+private:
+    std::atomic<bool>& dataCame_;
+};
+
+} // namespace
 
 ConversionSession::ConversionSession(const std::string& path, WakeFn wake, Options options)
     : path_(path), wake_(std::move(wake)), options_(std::move(options)),
@@ -49,12 +71,13 @@ bool ConversionSession::CanStop() const {
 void ConversionSession::Work() {
     SessionOutcome outcome;
     try {
-        ListingFeed lines(
-            kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
+        WatchedFeed lines(
+            dataCame_, kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
             [this] { MarkSaved(); }, &cancel_);
         JobControl job;
         job.cancel = &cancel_;
         job.progress = [this](const JobProgress& progress) {
+            inputOpen_ = true;
             bytesRead_ = progress.bytesRead;
             totalBytes_ = progress.totalBytes;
             if (progress.bytesRead == 0 && progress.totalBytes >= 0 && options_.prepareShowing)

@@ -88,6 +88,10 @@ public:
     std::optional<SessionOutcome> TakeOutcome();
 
     JobProgress Progress() const;
+    // Any thread: whether the input is open (a FIFO's open waits for a writer), and whether
+    // its first bytes have come (a line's worth, or all of a shorter input).
+    bool InputOpen() const { return inputOpen_; }
+    bool DataCame() const { return dataCame_; }
     // Any thread: the room worth taking ahead for the whole listing (see PrepareFn), 0
     // until the input's size is known. For a front end whose text area takes its room on
     // its own thread.
@@ -114,6 +118,8 @@ private:
     CancelFlag cancel_{false};
     std::atomic<std::int64_t> bytesRead_{0};
     std::atomic<std::int64_t> totalBytes_{-1};
+    std::atomic<bool> inputOpen_{false};
+    std::atomic<bool> dataCame_{false};
 
     mutable std::mutex mutex_; // guards the members below
     std::condition_variable roomFreed_;

@@ -1,11 +1,18 @@
 #include "session/window_controller.h"
 
 #include "engine/shown_name.h"
+#include "platform/path.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace quarvel {
+namespace {
+
+// Opening a file takes no longer: an open still under way by then waits for something.
+constexpr std::chrono::milliseconds kOpenGrace(250);
+
+} // namespace
 
 WindowController::WindowController(Options options)
     : options_(std::move(options)), files_(options_.absolute) {}
@@ -39,6 +46,7 @@ void WindowController::StartNext(WindowUpdate& update) {
     update.clearText = true;
     update.status = StatusView();
     session_ = std::make_unique<ConversionSession>(path, options_.wake, options_.session);
+    started_ = std::chrono::steady_clock::now();
     update.converting = true;
     update.cancelShown = cancelShown_ = true;
     update.progress = ProgressNow();
@@ -184,16 +192,28 @@ WindowUpdate WindowController::Signal(int signal) {
     return update;
 }
 
+// A stream that has given nothing yet says so, as does an input whose open still waits (a
+// FIFO with no writer) once an open would have been done; a file counts its percent from
+// the open on.
 ProgressView WindowController::ProgressNow() const {
     const JobProgress progress = session_->Progress();
+    const std::string position = files_.Position();
     ProgressView view;
-    view.text = files_.Position();
-    if (!view.text.empty())
-        view.text += "  ";
-    if (progress.totalBytes > 0) { // percent of a file's size
-        view.percent = static_cast<int>(
-            std::min<std::int64_t>(progress.bytesRead * 100 / progress.totalBytes, 100));
+    view.text = position.empty() ? "" : position + "  ";
+    const bool opening = !session_->InputOpen();
+    if (!opening && progress.totalBytes >= 0) { // percent of a file's size
+        view.percent = progress.totalBytes == 0
+                           ? 0
+                           : static_cast<int>(std::min<std::int64_t>(
+                                 progress.bytesRead * 100 / progress.totalBytes, 100));
         view.text += std::to_string(*view.percent) + "%";
+    } else if (opening && std::chrono::steady_clock::now() - started_ < kOpenGrace) {
+        view.text = position; // nothing to say yet
+    } else if (!session_->DataCame()) {
+        view.text = position.empty()
+                        ? "Waiting for data from " +
+                              ShownName(session_->Path().substr(FileNameStart(session_->Path())))
+                        : position + "  waiting for data";
     } else { // MiB read from a stream
         view.text += std::to_string(progress.bytesRead >> 20) + " MiB read";
     }

@@ -19,7 +19,8 @@ namespace quarvel {
 // The progress beside Cancel while a file converts.
 struct ProgressView {
     std::optional<int> percent; // of a file's size; none for a stream (the bar stays empty)
-    std::string text;           // all the bar says: "2 of 3: rom.bin  45%", "12 MiB read"
+    // All the bar says: "2 of 3: rom.bin  45%", "12 MiB read", "Waiting for data from fifo".
+    std::string text;
 };
 
 // The status strip: the text, and the tooltip that has it all: after a run of several files,
@@ -124,7 +125,8 @@ private:
     FileQueue files_;
     std::unique_ptr<ConversionSession> session_;
     int endingSignal_ = 0;
-    std::vector<FileVerdict> verdicts_; // of the files of the run done so far
+    std::chrono::steady_clock::time_point started_; // the running file's start
+    std::vector<FileVerdict> verdicts_;             // of the files of the run done so far
     bool cancelShown_ = false;
 };
 

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -222,10 +228,9 @@ TEST_F(WindowControllerTest, GivenFilesInTurnGoOnAfterAFailure) {
     window.RunToEnd();
 
     EXPECT_EQ(window.remembered, (std::vector<std::string>{a, missing, c}));
-    ASSERT_EQ(window.startProgress.size(), 3u);
-    EXPECT_EQ(window.startProgress[0].substr(0, 15), "1 of 3: a.bin  ");
-    EXPECT_EQ(window.startProgress[1].substr(0, 18), "2 of 3: nope.bin  ");
-    EXPECT_EQ(window.startProgress[2].substr(0, 15), "3 of 3: c.bin  ");
+    // (Each as it starts, its input not open yet.)
+    EXPECT_EQ(window.startProgress,
+              (std::vector<std::string>{"1 of 3: a.bin", "2 of 3: nope.bin", "3 of 3: c.bin"}));
     // (A file saved is followed at once by the next one, which clears the strip.)
     EXPECT_EQ(window.statuses,
               (std::vector<std::string>{"Could not convert " + missing + ": File not found.",
@@ -439,6 +444,36 @@ TEST_F(WindowControllerTest, ProgressOfAFile) {
     window.Apply(window.controller->Cancel());
     window.RunToEnd();
 }
+
+#ifndef _WIN32
+// A FIFO says what the window waits for: a writer, then its first bytes; then what it gave.
+TEST_F(WindowControllerTest, ProgressOfAStreamSaysWhatItWaitsFor) {
+    const std::string fifo = folder_.File("stream");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        FakeWindow window;
+        ASSERT_TRUE(window.Start(several ? std::vector<std::string>{fifo, Small("a.bin")}
+                                         : std::vector<std::string>{fifo}));
+        const std::string waiting =
+            several ? "1 of 2: stream  waiting for data" : "Waiting for data from stream";
+        const auto progress = [&] { return window.controller->Tick().progress->text; };
+        // No writer yet: the open waits.
+        EXPECT_TRUE(Eventually([&] { return progress() == waiting; })) << progress();
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        ASSERT_TRUE(Eventually([&] { return window.controller->Running()->InputOpen(); }));
+        EXPECT_EQ(progress(), waiting) << "open, and nothing given yet";
+        const std::string bytes(17, 'x');
+        ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), 17);
+        EXPECT_TRUE(Eventually([&] {
+            return progress() == (several ? "1 of 2: stream  0 MiB read" : "0 MiB read");
+        })) << progress();
+        ::close(writer);
+        window.RunToEnd();
+    }
+}
+#endif
 
 } // namespace
 } // namespace quarvel

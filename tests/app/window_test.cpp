@@ -559,7 +559,7 @@ void WindowTest::conversionKeepsHandlingEvents() {
     Fifo fifo(path);
     QVERIFY(fifo.Make());
     int ticks = 0;
-    bool busyWindowSeen = false;
+    bool busyWindowSeen = false, fed = false;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] {
         if (!form_->Converting() || !fifo.ReaderWaits())
@@ -567,10 +567,12 @@ void WindowTest::conversionKeepsHandlingEvents() {
         if (++ticks == 1)
             busyWindowSeen = form_->Converting() && !form_->btnSelect->isEnabled() &&
                              form_->btnCancel->isVisible() && form_->MemoOut->isReadOnly() &&
-                             form_->progressBar->isVisible() &&
-                             form_->progressBar->text() == "0 MiB read";
-        if (ticks == 5)
+                             form_->progressBar->isVisible();
+        // The reader waits, and the window says for what, before anything is fed.
+        if (ticks >= 5 && !fed && form_->progressBar->text() == "Waiting for data from stream") {
+            fed = true;
             QVERIFY(fifo.Feed(Counting(17)));
+        }
     });
     ticker.start(10);
 
