@@ -160,7 +160,7 @@ void TForm1::Apply(const quarvel::WindowUpdate& update) {
     if (update.clearText)
         MemoOut->NewDocument();
     if (update.rememberFile)
-        OpenDialog1.Remember(quarvel::Shown(*update.rememberFile));
+        OpenDialog1.Remember(QByteArray::fromStdString(*update.rememberFile));
     if (update.converting)
         ShowConverting(*update.converting);
     if (update.cancelShown)

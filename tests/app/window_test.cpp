@@ -54,6 +54,7 @@ void RecordBox(QMessageBox& box) {
 struct DialogTurn {
     QString answer; // empty: the user cancels
     QString shownPath;
+    QString shownFolder{};
     QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
 };
@@ -269,6 +270,7 @@ void WindowTest::init() {
     form_ = std::make_unique<TForm1>([this](QFileDialog& dialog) {
         DialogTurn& turn = turns_.back();
         turn.shownPath = dialog.selectedFiles().value(0);
+        turn.shownFolder = dialog.directory().absolutePath();
         turn.fileMode = dialog.fileMode();
         turn.acceptMode = dialog.acceptMode();
         if (turn.answer.isEmpty())
@@ -841,6 +843,15 @@ void WindowTest::namesThatAreNotUtf8() {
         QVERIFY(form_->ConvertFiles({path}));
     }
     WaitUntilIdle();
+
+    // The dialog keeps the name's bytes, and opens in its folder.
+    QCOMPARE(DialogSettings().value("OpenDialog1/FileName").toByteArray().toStdString(), path);
+    DialogTurn turn;
+    turns_.push_back(turn);
+    QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
+    QCOMPARE(turns_.back().shownFolder, folder_->path());
+    QVERIFY2(!turns_.back().shownPath.contains(QChar::ReplacementCharacter),
+             qPrintable(turns_.back().shownPath));
 
     const bool saved = quarvel::test::Exists(path + ".hex");
     const std::string listing = saved ? quarvel::test::ReadBytes(path + ".hex") : "";
