@@ -115,7 +115,8 @@ TEST_F(FifoTest, ACancelledJobSavesNothing) {
 }
 
 // Another process changes the input half-way, played by the progress report after the
-// first MiB: the job fails and the earlier listing stays.
+// first MiB: the job fails and the earlier listing stays. So does the conversion of a part
+// that ends before the file does, at the part's end.
 TEST(ChangedInputTest, FailsAndSavesNothing) {
     const struct {
         const char* name;
@@ -137,7 +138,8 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
              ::close(fd);
          }},
     };
-    for (const bool decode : {false, true}) {
+    for (const char* job : {"convert", "convert a part", "decode"}) {
+        const bool decode = job == std::string("decode");
         for (const auto& c : cases) {
             TempDir dir;
             const std::string input = dir.File(decode ? "in.hex" : "in");
@@ -153,18 +155,21 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
             ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), old, 0), 0);
             WriteBytes(target, "earlier");
             bool changed = false;
-            const JobControl job{.progress = [&](const JobProgress& progress) {
+            const JobControl control{.progress = [&](const JobProgress& progress) {
                 if (progress.bytesRead > 0 && !std::exchange(changed, true))
                     c.change(input);
             }};
-            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(std::string(job) + ", " + c.name);
+            ConvertOptions part;
+            if (job != std::string("convert"))
+                part.length = 5 << 19;
             auto convertOrDecode = [&] {
                 if (decode) {
                     Decode(
-                        input, [&] { return OutputFile(target); }, job);
+                        input, [&] { return OutputFile(target); }, control);
                 } else {
                     StringList lines;
-                    Convert(input, lines, job);
+                    Convert(input, lines, control, part);
                 }
             };
             EXPECT_THROW_MSG(convertOrDecode(), EInOutError, "File changed while it was read");

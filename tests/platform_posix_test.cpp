@@ -6,9 +6,13 @@
 #include "tests/gtest_extra.h"
 #include "tests/platform_test.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace quarvel {
@@ -79,6 +83,47 @@ TEST_F(InputFileTest, AStreamIsHeldToTheSizeLimitAsItIsRead) {
     };
     EXPECT_EQ(readPipe("0123456789"), "0123456789");
     EXPECT_THROW_MSG(readPipe("0123456789A"), EInOutError, "File too large: 2 GiB or more");
+}
+
+// A terminal's end of input (Ctrl+D) is needed once: reading stops there and asks no more,
+// and what is typed after it is left to whoever reads next. A cancel after two seconds
+// stops a read that would wait for a second Ctrl+D.
+TEST_F(InputFileTest, ATerminalsEndOfInputIsNeededOnce) {
+    int master = -1;
+    int slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_EQ(::write(master,
+                      "AB\n\x04"
+                      "CD\n",
+                      7),
+              7);
+    CancelFlag cancel{false};
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    InputFile terminal(InputFile::kMaxSize, &cancel);
+    std::string read;
+    EXPECT_NO_THROW({
+        terminal.Open(name);
+        while (!terminal.AtEnd()) {
+            terminal.ReadByte(b);
+            read += static_cast<char>(b);
+        }
+        EXPECT_TRUE(terminal.AtEnd()); // asked again
+        terminal.Close();
+    });
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(read, "AB\n");
+    char rest[8] = {};
+    EXPECT_EQ(::read(slave, rest, sizeof rest), 3);
+    EXPECT_STREQ(rest, "CD\n");
+    ::close(master);
+    ::close(slave);
 }
 
 } // namespace

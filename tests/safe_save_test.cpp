@@ -11,12 +11,17 @@
 #include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quarvel {
@@ -214,6 +219,99 @@ TEST(InputIsNeverOutputTest, RefusesASecondNameOfTheInput) {
                      "input file is output file");
     EXPECT_EQ(ReadBytes(listing), ";x_0:\r\nCDATA\t0x41\r\n");
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex|x|x.hex");
+}
+
+// An existing FIFO or character device is written into as it stands, as `cat > target`
+// would, whether or not an existing file may be replaced: nothing of it is replaced.
+TEST(StreamTargetTest, WritesIntoAFifoAndLeavesItOne) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes(3 << 20, 'x'); // more than a FIFO holds: the reader drains it
+    for (const Existing existing : {Existing::kReplace, Existing::kRefuse}) {
+        std::string got;
+        std::thread reader([&] { got = ReadBytes(fifo); });
+        OutputFile out(fifo, existing);
+        out.Write(bytes);
+        out.Commit();
+        reader.join();
+        EXPECT_EQ(got.size(), bytes.size());
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_EQ(dir.Entries(), "fifo");
+    }
+}
+
+// A FIFO that nobody reads holds no conversion up: a cancel ends the wait for a reader,
+// and a reader that goes is a write error, not the end of the process (SIGPIPE).
+TEST(StreamTargetTest, NeitherAMissingNorAGoneReaderHoldsItUp) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CancelFlag cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    EXPECT_THROW(OutputFile(fifo, Existing::kReplace, &cancel), Cancelled);
+    canceller.join();
+
+    std::thread reader([&] { ::close(::open(fifo.c_str(), O_RDONLY)); }); // reads nothing
+    OutputFile out(fifo);
+    reader.join();
+    const auto writeAll = [&] {
+        out.Write(std::string(3 << 20, 'x'));
+        out.Commit();
+    };
+    EXPECT_THROW_MSG(writeAll(), WriteError, "Stream write error: Broken pipe");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// What is neither a file nor a stream is never replaced: refused when the save starts, and
+// when it is put in place where the kind was planted meanwhile.
+TEST_P(SafeSaveTest, NeverReplacesWhatIsNotARegularFile) {
+    const std::string target = dir.File("out");
+    const auto socket = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {.sun_family = AF_UNIX, .sun_path = {}};
+        target.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    const auto fifo = [&] { EXPECT_EQ(::mkfifo(target.c_str(), 0600), 0); };
+    const auto link = [&] { EXPECT_EQ(::symlink("elsewhere", target.c_str()), 0); };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool meanwhile;
+        std::filesystem::file_type kind;
+        std::string why;
+    } cases[] = {
+        {"socket", socket, false, std::filesystem::file_type::socket,
+         "It is a socket, which is never written or replaced"},
+        {"socket planted meanwhile", socket, true, std::filesystem::file_type::socket,
+         "It is a socket, which is never written or replaced"},
+        {"FIFO planted meanwhile", fifo, true, std::filesystem::file_type::fifo,
+         "It is not a regular file, which is never written or replaced"},
+        {"link planted meanwhile", link, true, std::filesystem::file_type::symlink,
+         "It is a symbolic link, and files are never written through one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto save = [&] {
+            if (!c.meanwhile)
+                c.plant();
+            OutputFile out(target);
+            out.Write("new bytes");
+            if (c.meanwhile)
+                c.plant();
+            out.Commit();
+        };
+        EXPECT_THROW_MSG(save(), CreateFileError,
+                         "Cannot create file \"" + target + "\". " + c.why);
+        EXPECT_EQ(std::filesystem::symlink_status(target).type(), c.kind);
+        EXPECT_EQ(dir.Entries(), "out");
+        ::unlink(target.c_str());
+    }
 }
 
 // A signal mid-save ends the process with the signal's status and leaves only what was
