@@ -241,6 +241,23 @@ scenario_esc_cancels_a_60_mb_conversion() {
   close_window
 }
 
+# The listing of 12 MB of zeros (65 MB) is saved long before the window has shown it: Esc
+# then stops the showing at once, and the strip says so.
+scenario_esc_after_the_save_stops_the_showing() {
+  truncate -s 12M "$work/saved.bin"
+  expected_listing saved.bin
+  local bytes
+  bytes=$(stat -c %s "$work/expected/saved.bin.hex" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta')
+  start_window "$(win_path "$work/saved.bin")"
+  wait_until "the listing is saved" test -e "$work/saved.bin.hex"
+  keys Escape
+  wait_until "the strip says not all is shown" status_is \
+    "Saved $(win_path "$work/saved.bin.hex") ($bytes bytes); not all of it is shown: Cancelled"
+  cmp "$work/saved.bin.hex" "$work/expected/saved.bin.hex"
+  controls_show 'Button 163,8 75x25 hidden enabled "Cancel"'
+  close_window
+}
+
 # A drop with a folder in it is refused whole; files convert in turn, as from the dialog.
 scenario_dropped_files_convert() {
   make_input dropped1.bin 70000 1603
@@ -289,6 +306,7 @@ scenarios=("$@")
   keys
   select_all_and_copy
   esc_cancels_a_60_mb_conversion
+  esc_after_the_save_stops_the_showing
   dropped_files_convert
   closing_during_a_conversion_ends_the_program
 )
