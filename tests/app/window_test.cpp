@@ -232,6 +232,7 @@ private slots:
     void otherDropsAreRefused();
     void dialogFileSurvivesRestart();
     void selectAllAndCopy();
+    void copyIsTheTextAsSelected();
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
@@ -1070,6 +1071,26 @@ void WindowTest::selectAllAndCopy() {
     QCOMPARE(copied->text().toStdString(), text);
     QCOMPARE(copied->data("text/plain").toStdString(), text);
     QCOMPARE(MemoText(), std::string("typed over"));
+}
+
+// The clipboard's copy is read from the listing only when a program pastes it: it is still
+// exactly what was selected after the text area has moved on to another listing, and a
+// part of a line copies as that part.
+void WindowTest::copyIsTheTextAsSelected() {
+    const QString first = MakeFile("first.bin", Random(5000));
+    ClickSelect(first);
+    const std::string text = MemoText();
+    TMemo* memo = form_->MemoOut;
+    memo->SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 30UL, 7L); // caret, anchor
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+
+    ClickSelect(MakeFile("second.bin", Counting(17)));
+
+    QCOMPARE(MemoText(), SeventeenBytesListing("second.bin").toStdString());
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->data("text/plain").toStdString(), text.substr(7, 23));
+    QCOMPARE(copied->text().toStdString(), text.substr(7, 23));
 }
 
 int main(int argc, char** argv) {
