@@ -4,6 +4,7 @@
 //   peak         the process's peak memory (working set, committed)
 //   cli          quarvel-cli.exe's time for the same file, in the same run
 //   first        time from the start until the first text is in the text area
+//   copy         Ctrl+C of the whole listing, handled; paste: this process reading it
 //   cancel       time from Esc, a third of the way through a second conversion of the
 //                same file, until the window is idle again; and the same with Esc 0.3 s
 //                after the start
@@ -138,6 +139,34 @@ int main(int argc, char** argv) {
                 "(message 0x%04x), peak %.0f MiB working set, %.0f MiB committed\n",
                 cli, load.seconds, load.firstText, load.longestTurn * 1000, load.longestMessage,
                 memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
+
+    // Ctrl+A, Ctrl+C in the text area as the message loop hands them on; then a reader of
+    // the clipboard (this process) takes the text.
+    const HWND memo = FindWindowExW(form.Handle(), nullptr, L"Scintilla", nullptr);
+    SetFocus(memo);
+    SendMessageW(memo, 2013 /* SCI_SELECTALL */, 0, 0);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    MSG copyKey{memo, WM_KEYDOWN, 'C', 0, 0, {}};
+    const Clock::time_point copyStart = Clock::now();
+    if (!form.PreTranslate(copyKey)) {
+        TranslateMessage(&copyKey);
+        DispatchMessageW(&copyKey);
+    }
+    const double copy = Seconds(Clock::now() - copyStart);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    const Clock::time_point pasteStart = Clock::now();
+    std::size_t pasted = 0;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE text = GetClipboardData(CF_UNICODETEXT))
+            pasted = GlobalSize(text) / sizeof(wchar_t);
+        CloseClipboard();
+    }
+    std::printf("  copy %.2f s, paste %.2f s (%zu characters)\n", copy,
+                Seconds(Clock::now() - pasteStart), pasted);
 
     DeleteFileW((input + L".hex").c_str());
     form.Convert(input);

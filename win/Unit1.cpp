@@ -4,6 +4,7 @@
 #include "platform/windows/wide.h"
 #include "session/window_texts.h"
 
+#include <Scintilla.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -255,6 +256,31 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         return DefWindowProcW(hwnd_, message, wParam, lParam);
+    case WM_NOTIFY: {
+        const auto* notice = reinterpret_cast<const SCNotification*>(lParam);
+        if (notice->nmhdr.hwndFrom == MemoOut.Handle() && notice->nmhdr.code == SCN_MODIFIED &&
+            (notice->modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+            MemoOut.BeforeChange();
+        return 0;
+    }
+    case WM_RENDERFORMAT:
+        if (wParam == CF_UNICODETEXT)
+            if (HGLOBAL text = MemoOut.RenderCopy();
+                text && !SetClipboardData(CF_UNICODETEXT, text))
+                GlobalFree(text);
+        return 0;
+    case WM_RENDERALLFORMATS: // the program ends: the copy stays for others
+        if (OpenClipboard(hwnd_)) {
+            if (GetClipboardOwner() == hwnd_)
+                if (HGLOBAL text = MemoOut.RenderCopy();
+                    text && !SetClipboardData(CF_UNICODETEXT, text))
+                    GlobalFree(text);
+            CloseClipboard();
+        }
+        return 0;
+    case WM_DESTROYCLIPBOARD:
+        MemoOut.ForgetCopy();
+        return 0;
     case WM_DPICHANGED:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
@@ -285,6 +311,11 @@ bool TForm1::PreTranslate(const MSG& message) {
         if (Converting())
             CancelConversion();
         return true;
+    case 'C': // the listing's copy is read when pasted (see TMemo::CopyLazily)
+        if (!quarvel::IsKeyDown(VK_CONTROL) || quarvel::IsKeyDown(VK_MENU) ||
+            quarvel::IsKeyDown(VK_SHIFT) || focus != MemoOut.Handle())
+            return false;
+        return MemoOut.CopyLazily(hwnd_);
     case 'O':
         if (!quarvel::IsKeyDown(VK_CONTROL) || quarvel::IsKeyDown(VK_MENU) ||
             quarvel::IsKeyDown(VK_SHIFT))

@@ -225,7 +225,9 @@ scenario_select_all_and_copy() {
   check_converted copied.bin
   keys Tab
   wait_until "Tab leaves the focus on the text area" focus_is Scintilla
-  keys ctrl+a ctrl+c
+  # The copy is read when pasted: typing over the listing first leaves it as copied.
+  keys ctrl+a ctrl+c x
+  wait_until "the listing is typed over" eval '[ "$(probe text)" = x ]'
   wait_until "the clipboard holds the listing" clipboard_holds "$work/shown"
   close_window
 }
