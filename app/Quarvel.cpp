@@ -1,20 +1,23 @@
 // Quarvel: the window that turns any file into a hex listing.
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/start_up.h"
 #include "platform/posix/process_settings.h"
 #include "platform/posix/signal_events.h"
+#include "platform/process.h"
 #include "session/window_command_line.h"
 
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace quarvel {
 namespace {
 
-// Qt ends the program with its own plugin text where there is no display to open. Called
-// before Qt starts threads that could change the environment as it is read.
+// Without any of these Qt would not even try a display. Called before Qt starts threads
+// that could change the environment as it is read.
 bool HasDisplay() {
     for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(variable);
@@ -44,10 +47,18 @@ void OnTerminationSignal(int signal) {
 } // namespace quarvel
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed descriptor 0, 1 or 2 is not reused by a file.
+    quarvel::ReserveStandardStreams();
     // Before any thread starts: saves run on the session's worker.
     quarvel::posix::ReadProcessSettings();
-    // Before any thread starts, so that every thread has them blocked.
-    quarvel::posix::DeliverTerminationSignals(quarvel::OnTerminationSignal);
+    try {
+        // Before any thread starts, so that every thread has them blocked.
+        quarvel::posix::DeliverTerminationSignals(quarvel::OnTerminationSignal);
+    } catch (const std::system_error& e) { // no room even for one thread
+        std::fprintf(stderr, "quarvel: could not start a thread (%s)\n",
+                     e.code().message().c_str());
+        return 1;
+    }
     const quarvel::WindowStartOptions options =
         quarvel::ParseWindowCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (options.exitNow) {
@@ -59,10 +70,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    quarvel::WatchStartUp();
     TApplication application(argc, argv);
+    quarvel::KeepPaintingThreads();
     TForm1 form;
     Form1 = &form;
+    quarvel::EndIfNoRoomToPaint();
     form.show();
+    quarvel::EndStartUpWatch();
     if (!options.files.empty())
         QTimer::singleShot(0, &form, [&] { form.ConvertFiles(options.files); });
     const int status = application.exec();

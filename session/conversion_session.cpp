@@ -5,6 +5,8 @@
 #include "platform/memory.h"
 #include "session/listing_feed.h"
 
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace quarvel {
@@ -32,8 +34,17 @@ private:
 } // namespace
 
 ConversionSession::ConversionSession(const std::string& path, WakeFn wake, Options options)
-    : path_(path), wake_(std::move(wake)), options_(std::move(options)),
-      worker_([this] { Work(); }) {}
+    : path_(path), wake_(std::move(wake)), options_(std::move(options)) {
+    try {
+        worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error& e) { // no room or no leave for one more thread
+        SessionOutcome outcome;
+        outcome.kind = SessionOutcome::Kind::kFailed;
+        outcome.failure = std::make_exception_ptr(
+            std::runtime_error("Cannot start a thread: " + e.code().message()));
+        Finish(std::move(outcome));
+    }
+}
 
 ConversionSession::~ConversionSession() {
     {
@@ -44,7 +55,8 @@ ConversionSession::~ConversionSession() {
         queuedBytes_ = 0;
         roomFreed_.notify_all();
     }
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void ConversionSession::Cancel() {

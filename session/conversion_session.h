@@ -133,7 +133,7 @@ private:
     std::optional<SessionOutcome> outcome_; // set by the worker as it ends
     bool outcomeTaken_ = false;
 
-    std::thread worker_; // last: starts once everything above is set up
+    std::thread worker_; // started by the constructor, once everything above is set up
 };
 
 } // namespace quarvel

@@ -94,7 +94,14 @@ for row in "${refused[@]}"; do
     check "-o $what, $args: still a $what" "$what" "$(kind "$target")"
   done
 done
-rm -f sock block ab.bin.hex
+# Refused at once, before the input is read: here a FIFO whose writer never comes.
+mkfifo never.fifo
+for row in "${refused[@]}"; do
+  IFS='|' read -r target what why <<< "$row"
+  timeout 10 "$cli" -o "$target" never.fifo 2> /dev/null
+  check "-o $what: refused before the input is read" 1 $?
+done
+rm -f sock block ab.bin.hex never.fifo
 
 # The options say what they mean: -o '' is no name, -o - is standard output, and standard
 # input can be read once.

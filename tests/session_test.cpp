@@ -10,11 +10,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -140,6 +143,32 @@ TEST_F(SessionTest, FailureIsTheOutcome) {
     EXPECT_EQ(MessageOf(outcome.failure), "File not found");
     EXPECT_EQ(folder_.Entries(), "");
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) // the sanitizer reserves terabytes
+// Where no thread can be had (here: no address space for its stack), the session ends at
+// once with that failure as its outcome, and the front end goes on as after any failure.
+TEST_F(SessionTest, NoThreadForTheWorkIsTheOutcome) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(17));
+    const auto convertWithoutRoomForAThread = [&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit tight{};
+        ::getrlimit(RLIMIT_AS, &tight);
+        tight.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (1 << 20);
+        ::setrlimit(RLIMIT_AS, &tight); // less than a thread's stack
+        ConversionSession session(path, frontEnd_.Wake());
+        const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+        std::fprintf(stderr, "%s: %s\n", outcome.kind == Kind::kFailed ? "failed" : "not failed",
+                     MessageOf(outcome.failure).c_str());
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no thread's stack kept
+    EXPECT_EXIT(convertWithoutRoomForAThread(), testing::ExitedWithCode(0),
+                "^failed: Cannot start a thread: Resource temporarily unavailable\n$");
+    EXPECT_EQ(folder_.Entries(), "data.bin");
+}
+#endif
 
 // The text area is told once, as soon as the input's size is known and before any text,
 // the room worth taking ahead: the listing's estimated size.

@@ -20,6 +20,9 @@ void DeliverTerminationSignals(std::function<void(int signal)> onSignal) {
     }
     ::pthread_sigmask(SIG_BLOCK, &awaited, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
+    // A peer gone (a FIFO's reader, the display's or the session bus's connection) is an
+    // error where it is written, never the silent end of the window.
+    std::signal(SIGPIPE, SIG_IGN);
     std::thread([awaited, onSignal = std::move(onSignal)] {
         for (;;) {
             int signal = 0;

@@ -1,0 +1,115 @@
+#include "app/start_up.h"
+
+#include "engine/shown_name.h"
+#include "platform/memory.h"
+
+#include <QByteArrayView>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace quarvel {
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+std::mutex watchMutex;
+bool watching = false;
+// Qt's words about the display while it starts, held back: if it fails, one line says it all.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage> heldMessages;
+
+[[noreturn]] void End(const QString& problem) {
+    const std::string line = "quarvel: " + ShownName(problem.toStdString()) + '\n';
+    std::fputs(line.c_str(), stderr);
+    std::_Exit(1);
+}
+
+QString DisplayProblem(const QString& fatal) {
+    QStringList reasons;
+    for (const HeldMessage& message : heldMessages) {
+        QString reason = message.text.trimmed();
+        if (reason.endsWith('.'))
+            reason.chop(1);
+        if (!reasons.contains(reason))
+            reasons << reason;
+    }
+    if (reasons.isEmpty())
+        reasons << fatal.section('\n', 0, 0);
+    return "no display could be opened (" + reasons.join("; ") +
+           "); quarvel-cli converts files without one";
+}
+
+void Watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    {
+        std::lock_guard lock(watchMutex);
+        if (watching && type == QtFatalMsg)
+            End(DisplayProblem(text));
+        // Said by the thread that asked for the new thread, which may now wait for it.
+        static const QLatin1String threadFailure("QThread::start: Thread creation error");
+        if (watching && text.startsWith(threadFailure))
+            End("the window could not start a thread " + text.mid(threadFailure.size()).trimmed());
+        if (watching && QByteArrayView(context.category).startsWith("qt.qpa")) {
+            heldMessages.append({type, context.category, text});
+            return;
+        }
+    }
+    qtHandler(type, context, text);
+}
+
+} // namespace
+
+void WatchStartUp() {
+    watching = true;
+    qtHandler = qInstallMessageHandler(Watch);
+}
+
+void KeepPaintingThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    // Each task holds its thread until all have started, so that each needs a thread of its
+    // own. (Kept past the return: a thread may still be leaving release.acquire() then.)
+    static QSemaphore started;
+    static QSemaphore release;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    started.acquire(threads);
+    release.release(threads);
+}
+
+void EndIfNoRoomToPaint() {
+    // Qt paints into an image as big as the window (1.6 MB; 8 MB maximized on a 1920x1080
+    // screen) and crashes where that image cannot be had.
+    constexpr std::uint64_t kRoomToPaint = 16 << 20;
+    const std::uint64_t spare = SpareMemory();
+    if (spare < kRoomToPaint)
+        End(QString("not enough memory for the window (%1 MiB left, it needs %2 MiB)")
+                .arg(spare >> 20)
+                .arg(kRoomToPaint >> 20));
+}
+
+void EndStartUpWatch() {
+    QList<HeldMessage> held;
+    {
+        std::lock_guard lock(watchMutex);
+        watching = false;
+        held.swap(heldMessages);
+    }
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        qtHandler(message.type, context, message.text);
+    }
+}
+
+} // namespace quarvel

@@ -1,0 +1,24 @@
+// What can keep the window from ever showing: a display Qt cannot open, no room for the
+// threads Qt starts. Each ends the program with one line on standard error and exit
+// status 1, where Qt would abort with several lines of its own or wait forever for a
+// thread that never started.
+#pragma once
+
+namespace quarvel {
+
+// From before the application object is made until EndStartUpWatch: a display that cannot
+// be opened or a thread that cannot be started ends the program at once.
+void WatchStartUp();
+
+// Starts every thread of Qt's painting pool now and keeps them for the program's life, so
+// that painting never waits later for a thread that could not be started.
+void KeepPaintingThreads();
+
+// Before the window is first painted: ends the program where there is too little memory
+// left to paint it.
+void EndIfNoRoomToPaint();
+
+// Once the window is made and shown: passes on what Qt said about the display meanwhile.
+void EndStartUpWatch();
+
+} // namespace quarvel
