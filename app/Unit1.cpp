@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -25,6 +26,8 @@ namespace {
 // How long one turn of the event loop may spend showing text.
 constexpr std::chrono::milliseconds kDeliverBudget(15);
 constexpr int kProgressIntervalMs = 100;
+// Between the status strip and the window's right edge, as beside the text area.
+constexpr int kStatusMargin = 8;
 
 // A path's bytes, as the system takes them. (This window is built for POSIX systems; the
 // Windows window has its own front end.)
@@ -73,7 +76,8 @@ bool IsEnter(const QKeyEvent& key) {
 } // namespace quarvel
 
 TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
-    : QWidget(parent), OpenDialog1(this, std::move(executeDialog)), files_(quarvel::AbsolutePath) {
+    : QWidget(parent), OpenDialog1(this, std::move(executeDialog)),
+      controller_(ControllerOptions()) {
     setupUi(this);
     connect(btnSelect, &QPushButton::clicked, this,
             [this] { quarvel::RunHandler([this] { btnSelectClick(); }); });
@@ -93,14 +97,31 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
 
     deliverTimer_.setSingleShot(true);
     connect(&deliverTimer_, &QTimer::timeout, this, &TForm1::DeliverText);
-    connect(&progressTimer_, &QTimer::timeout, this, &TForm1::ShowProgress);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { Apply(controller_.Tick()); });
 }
 
-// The session first: it cancels and waits for its worker, which may be making a document.
+quarvel::WindowController::Options TForm1::ControllerOptions() {
+    quarvel::WindowController::Options options;
+    options.absolute = quarvel::AbsolutePath;
+    // The session's worker wakes this thread through a queued call; the controller ends
+    // its sessions (their workers joined) before this window goes.
+    options.wake = [this] {
+        QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection);
+    };
+    options.deliverBudget = quarvel::kDeliverBudget;
+    options.session.prepareShowing = [this](std::uint64_t room) {
+        roomMade_ = MemoOut->CreateDocument(room);
+    };
+    options.sessionEnded = [this] { // no text came to take the document made for it
+        if (roomMade_)
+            MemoOut->ReleaseDocument(std::exchange(roomMade_, nullptr));
+    };
+    return options;
+}
+
+// The conversion first: its worker may be making a document in MemoOut.
 TForm1::~TForm1() {
-    session_.reset();
-    if (roomMade_)
-        MemoOut->ReleaseDocument(roomMade_);
+    controller_.Stop();
 }
 
 void TForm1::btnSelectClick() {
@@ -109,107 +130,62 @@ void TForm1::btnSelectClick() {
 }
 
 bool TForm1::Convert(const QString& s) {
-    if (Converting())
-        return false;
-    files_.BeginChosen(quarvel::PathBytes(s));
-    StartNextFile();
-    return true;
+    const std::optional<quarvel::WindowUpdate> update =
+        controller_.StartChosen(quarvel::PathBytes(s));
+    if (update)
+        Apply(*update);
+    return update.has_value();
 }
 
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
-    if (Converting() || paths.empty())
-        return false;
-    files_.BeginGiven(paths);
-    StartNextFile();
-    return true;
-}
-
-void TForm1::StartNextFile() {
-    const auto [path, given] = files_.TakeNext();
-    if (given)
-        OpenDialog1.Remember(quarvel::Shown(path));
-    ShowStatus({});
-    MemoOut->NewDocument();
-    // The session's worker wakes this thread through a queued call; the session is
-    // destroyed (its worker joined) before this window, so the call finds it alive.
-    // roomMade_ is written by the worker before its first text and read here with it.
-    quarvel::ConversionSession::Options options;
-    options.prepareShowing = [this](std::uint64_t room) {
-        roomMade_ = MemoOut->CreateDocument(room);
-    };
-    session_ = std::make_unique<quarvel::ConversionSession>(
-        path,
-        [this] { QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection); },
-        std::move(options));
-    ShowConverting(true);
-    ShowProgress();
-    progressTimer_.start(quarvel::kProgressIntervalMs);
+    const std::optional<quarvel::WindowUpdate> update = controller_.StartGiven(paths);
+    if (update)
+        Apply(*update);
+    return update.has_value();
 }
 
 // Shows text for a while, then lets other events (painting, input) have their turn
-// before resuming; takes the outcome once all text is shown.
+// before resuming.
 void TForm1::DeliverText() {
-    if (!session_)
-        return;
-    const bool more = session_->Deliver(
-        [this](std::string_view text) {
-            if (roomMade_) { // the first text: into the document made with room for all
-                MemoOut->UseDocument(std::exchange(roomMade_, nullptr));
-                ShowProgress(); // a file's percentage from now on, not the stream's MiB
-            }
-            MemoOut->AppendBytes(text);
-        },
-        quarvel::kDeliverBudget);
-    if (more) {
-        deliverTimer_.start(0);
-        return;
-    }
-    if (std::optional<quarvel::SessionOutcome> outcome = session_->TakeOutcome()) {
-        const std::string path = session_->Path();
-        session_.reset();
-        if (roomMade_) // no text came
-            MemoOut->ReleaseDocument(std::exchange(roomMade_, nullptr));
-        FinishConversion(*outcome, path);
-    }
+    Apply(controller_.Deliver([this](std::string_view text) {
+        if (roomMade_) { // the first text: into the document made with room for all
+            MemoOut->UseDocument(std::exchange(roomMade_, nullptr));
+            Apply(controller_.Tick()); // a file's percentage from now on, not the stream's MiB
+        }
+        MemoOut->AppendBytes(text);
+    }));
 }
 
-void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path) {
-    using Kind = quarvel::SessionOutcome::Kind;
-    progressTimer_.stop();
-    deliverTimer_.stop();
-    ShowConverting(false);
-    if (endingSignal_ != 0)
-        quarvel::posix::EndBySignal(endingSignal_);
-
-    if (outcome.kind == Kind::kCancelled) {
+void TForm1::Apply(const quarvel::WindowUpdate& update) {
+    if (update.clearText)
         MemoOut->NewDocument();
-        ShowStatus(quarvel::CancelledStatus(files_.DropRest()));
-        return;
+    if (update.rememberFile)
+        OpenDialog1.Remember(QByteArray::fromStdString(*update.rememberFile));
+    if (update.converting)
+        ShowConverting(*update.converting);
+    if (update.cancelShown)
+        ShowCancel(*update.cancelShown);
+    if (update.progress)
+        ShowProgress(*update.progress);
+    if (update.status)
+        ShowStatus(*update.status);
+    if (update.deliverAgain)
+        deliverTimer_.start(0);
+    if (update.endBySignal != 0)
+        quarvel::posix::EndBySignal(update.endBySignal);
+    if (update.errorBox) {
+        if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance()))
+            application->ShowError(quarvel::Shown(*update.errorBox));
+        Apply(controller_.ErrorBoxClosed());
     }
-    if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
-        ShowStatus(quarvel::SavedStatus(outcome.listingPath, outcome.listingBytes));
-    else if (outcome.kind == Kind::kSaved)
-        ShowStatus(quarvel::SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
-                                                   outcome.displayFailure));
-    else {
-        ShowStatus(quarvel::FailedStatus(path, outcome.failure));
-        quarvel::RunHandler([&] { std::rethrow_exception(outcome.failure); }); // the error box
-    }
-    if (files_.HasNext() && isVisible() && !Converting())
-        StartNextFile();
 }
 
 void TForm1::CancelConversion() {
-    if (session_)
-        session_->Cancel();
+    Apply(controller_.Cancel());
 }
 
 void TForm1::EndOnSignal(int signal) {
-    endingSignal_ = signal;
-    files_.DropRest();
-    if (!session_)
-        quarvel::posix::EndBySignal(signal);
-    session_->Cancel(); // the program ends with the outcome, once nothing is half saved
+    Apply(controller_.Signal(signal));
 }
 
 // While a conversion runs: the button, the text area's editing and drops are off, and the
@@ -221,37 +197,60 @@ void TForm1::ShowConverting(bool converting) {
     if (converting && btnSelect->hasFocus()) // the focus goes where Enter still means something
         btnCancel->setFocus();
     btnSelect->setEnabled(!converting);
-    if (!converting && btnCancel->hasFocus())
+    if (!converting && (btnCancel->hasFocus() || std::exchange(selectTakesFocus_, false)))
         btnSelect->setFocus();
     MemoOut->setReadOnly(converting);
     MemoOut->SetUndoCollection(!converting); // a second copy of the listing otherwise
-}
-
-void TForm1::ShowProgress() {
-    if (!session_)
-        return;
-    const quarvel::JobProgress progress = session_->Progress();
-    QString position = quarvel::Shown(files_.Position());
-    if (!position.isEmpty())
-        position += QStringLiteral("  ");
-    if (progress.totalBytes > 0) { // percent of a file's size
-        progressBar->setRange(0, 100);
-        progressBar->setValue(static_cast<int>(
-            std::min<std::int64_t>(progress.bytesRead * 100 / progress.totalBytes, 100)));
-        progressBar->setFormat(position + QStringLiteral("%p%"));
-    } else { // MiB read from a stream
-        progressBar->setRange(0, 1);
-        progressBar->setValue(0);
-        progressBar->setFormat(position +
-                               QStringLiteral("%1 MiB read").arg(progress.bytesRead >> 20));
+    if (converting) {
+        progressTimer_.start(quarvel::kProgressIntervalMs);
+    } else {
+        progressTimer_.stop();
+        deliverTimer_.stop();
     }
 }
 
-void TForm1::ShowStatus(const std::string& status) {
-    const QString text = quarvel::Shown(status);
-    lblStatus->setToolTip(text);
-    lblStatus->setText(
-        lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, lblStatus->width()));
+// Cancel stands beside the progress while it would stop something; its focus waits in the
+// text area, for the button once it is on again.
+void TForm1::ShowCancel(bool shown) {
+    if (!shown && btnCancel->hasFocus()) {
+        selectTakesFocus_ = true;
+        MemoOut->setFocus();
+    }
+    btnCancel->setVisible(shown);
+}
+
+void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
+    progressBar->setRange(0, progress.percent ? 100 : 1);
+    progressBar->setValue(progress.percent.value_or(0));
+    progressBar->setFormat(quarvel::Shown(progress.text));
+}
+
+void TForm1::ShowStatus(const quarvel::StatusView& status) {
+    status_ = status.text;
+    lblStatus->setToolTip(quarvel::Shown(status.tooltip));
+    FitStatus();
+}
+
+// The strip reaches the window's right edge, as the text area does; the path in its text
+// is shortened to fit, the rest kept whole (and cut at the end only when even that is long).
+void TForm1::FitStatus() {
+    const QRect area = lblStatus->geometry();
+    lblStatus->setGeometry(area.x(), area.y(),
+                           std::max(0, width() - area.x() - quarvel::kStatusMargin), area.height());
+    const QFontMetrics metrics = lblStatus->fontMetrics();
+    const std::string fitted =
+        quarvel::FitStatus(status_, lblStatus->width(), [&](const std::string& text) {
+            return metrics.horizontalAdvance(QString::fromUtf8(text));
+        });
+    const QString text = QString::fromUtf8(fitted);
+    lblStatus->setText(metrics.horizontalAdvance(text) <= lblStatus->width()
+                           ? text
+                           : metrics.elidedText(text, Qt::ElideRight, lblStatus->width()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitStatus();
 }
 
 // Enter presses a focused button too, as Space does.
@@ -275,8 +274,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 // Closing during a conversion cancels it and the files queued after it; the program ends
 // once the worker has stopped.
 void TForm1::closeEvent(QCloseEvent* event) {
-    files_.DropRest();
-    CancelConversion();
+    Apply(controller_.Close());
     event->accept();
 }
 

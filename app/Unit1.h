@@ -2,8 +2,7 @@
 #pragma once
 
 #include "app/open_dialog.h"
-#include "session/conversion_session.h"
-#include "session/file_queue.h"
+#include "session/window_controller.h"
 #include "ui_Unit1.h"
 
 #include <QTimer>
@@ -43,7 +42,7 @@ public:
     // before the next file; a cancel stops the rest.
     bool ConvertFiles(const std::vector<std::string>& paths);
 
-    bool Converting() const { return session_ != nullptr; }
+    bool Converting() const { return controller_.Converting(); }
     // Stops the running conversion and the files queued after it, if any.
     void CancelConversion();
 
@@ -55,24 +54,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    quarvel::WindowController::Options ControllerOptions();
     void AnswerDrag(QDragMoveEvent& event);
-    void StartNextFile();
     void DeliverText();
-    void FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path);
+    // Shows what the controller answered an event with.
+    void Apply(const quarvel::WindowUpdate& update);
     void ShowConverting(bool converting);
-    void ShowProgress();
-    void ShowStatus(const std::string& text);
+    void ShowCancel(bool shown);
+    void ShowProgress(const quarvel::ProgressView& progress);
+    void ShowStatus(const quarvel::StatusView& status);
+    void FitStatus();
 
-    std::unique_ptr<quarvel::ConversionSession> session_;
-    quarvel::FileQueue files_; // the run of files, the running one among them
-    int endingSignal_ = 0;
-    void* roomMade_ = nullptr; // a document made for the running conversion's listing
-    QTimer deliverTimer_;      // resumes showing text after other events had their turn
+    // A document made for the running conversion's listing, by its worker before its first
+    // text, and taken on this thread with that text.
+    void* roomMade_ = nullptr;
+    quarvel::StatusText status_;    // the strip's, fitted again as the window's width changes
+    bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
+    quarvel::WindowController controller_; // after roomMade_: its worker may write it
+    QTimer deliverTimer_;                  // resumes showing text after other events had their turn
     QTimer progressTimer_;
 };
 

@@ -57,11 +57,11 @@ void TApplication::HandleException() {
     } catch (const quarvel::Cancelled&) {
         // The user asked for it: nothing to report.
     } catch (...) {
-        ShowException(QString::fromStdString(quarvel::FailureMessage(std::current_exception())));
+        ShowError(QString::fromStdString(quarvel::FailureMessage(std::current_exception())));
     }
 }
 
-void TApplication::ShowException(const QString& message) {
+void TApplication::ShowError(const QString& message) {
     QMessageBox box(QMessageBox::Critical, Title(),
                     QString::fromStdString(quarvel::ErrorBoxText(message.toStdString())),
                     QMessageBox::Ok, activeWindow());

@@ -35,13 +35,13 @@ public:
     // Shows the exception being handled in the error box; called from a catch block. A
     // cancel the user asked for is no error and shows nothing.
     void HandleException();
+    // Shows message in the error box, with the period rule (see quarvel::ErrorBoxText).
+    void ShowError(const QString& message);
 
     // The last resort for an exception that leaves an event handler: it is shown in the
     // error box, and the window waits for the next event. Qt never sees it.
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    void ShowException(const QString& message);
-
     ShowBoxFn showBox_;
 };

@@ -56,6 +56,50 @@ private:
     const QByteArray bytes_;
 };
 
+// The clipboard's copy of a selection, read from its document only when a program pastes
+// it, or just before the document changes: copying a long listing at once would hold up
+// the window for seconds. The document is kept, as it was, until then.
+class DocumentCopy : public TextMime {
+public:
+    DocumentCopy(QsciScintillaBase& reader, void* document, long start, long end)
+        : reader_(&reader), document_(document), start_(start), end_(end) {
+        reader.SendScintilla(QsciScintillaBase::SCI_ADDREFDOCUMENT, 0UL, document);
+    }
+    ~DocumentCopy() override { Release(); }
+
+    bool Holds(void* document) const { return document_ && document_ == document; }
+
+    // The bytes, read now; the document is let go.
+    void Take() {
+        if (!document_ || !reader_)
+            return;
+        reader_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document_);
+        const auto* text = static_cast<const char*>(
+            reader_->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        bytes_ = QByteArray(text + start_, static_cast<qsizetype>(end_ - start_));
+        reader_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL,
+                               static_cast<void*>(nullptr));
+        Release();
+    }
+
+private:
+    QByteArray Bytes() const override {
+        const_cast<DocumentCopy*>(this)->Take();
+        return bytes_;
+    }
+
+    void Release() {
+        if (document_ && reader_)
+            reader_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document_);
+        document_ = nullptr;
+    }
+
+    QPointer<QsciScintillaBase> reader_; // a hidden editor of the text area's
+    void* document_;
+    const long start_, end_;
+    QByteArray bytes_;
+};
+
 // The primary selection: the text area's selection at the moment a program pastes it,
 // read only then.
 class SelectedText : public TextMime {
@@ -78,8 +122,11 @@ private:
 } // namespace quarvel
 
 TMemo::TMemo(QWidget* parent)
-    : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()) {
+    : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()),
+      copyReader_(std::make_unique<QsciScintillaBase>()) {
     documentMaker_->installEventFilter(this);
+    copyReader_->installEventFilter(this);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { TakeOfferedCopy(); });
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
     QAccessible::installFactory(quarvel::PlainAccessibleMemo);
@@ -145,13 +192,14 @@ void TMemo::UseDocument(void* document) {
 void TMemo::SetDocument(void* document) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     ReleaseDocument(document); // the editor holds it now
+    WatchForChanges();
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
 }
 
 bool TMemo::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == documentMaker_.get())
+    if (watched == documentMaker_.get() || watched == copyReader_.get())
         return true; // see CreateDocument
     return QsciScintilla::eventFilter(watched, event);
 }
@@ -271,10 +319,29 @@ void TMemo::copy() {
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     if (start == end)
         return;
-    const std::string_view text = Bytes().substr(start, end - start);
-    QApplication::clipboard()->setMimeData(
-        new quarvel::CopiedText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))),
-        QClipboard::Clipboard);
+    auto* copied = new quarvel::DocumentCopy(
+        *copyReader_, reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER)), start, end);
+    QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
+    offeredCopy_ = copied;
+    WatchForChanges();
+}
+
+// While the clipboard's copy is still to be read from the shown document, a change to it
+// is told first; otherwise no change is told (each would copy the inserted text).
+void TMemo::WatchForChanges() {
+    const bool watch =
+        offeredCopy_ && static_cast<quarvel::DocumentCopy*>(offeredCopy_.data())
+                            ->Holds(reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER)));
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  watch ? static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)
+                        : 0UL);
+}
+
+void TMemo::TakeOfferedCopy() {
+    if (offeredCopy_)
+        static_cast<quarvel::DocumentCopy*>(offeredCopy_.data())->Take();
+    offeredCopy_ = nullptr;
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool rectangular) const {

@@ -1,6 +1,8 @@
 // MemoOut's widget, a text area tuned to hold listings of hundreds of megabytes.
 #pragma once
 
+#include <QMimeData>
+#include <QPointer>
 #include <Qsci/qsciscintilla.h>
 
 #include <memory>
@@ -40,8 +42,9 @@ public:
     // A copy of the text from byte start up to end.
     std::string TextRange(long start, long end) const;
 
-    // Select-all and copy without copying a long listing more than once: the primary
-    // selection is offered lazily, the clipboard gets one copy of the bytes.
+    // Select-all and copy without copying a long listing at once: the primary selection
+    // and the clipboard are offered lazily, read when a program pastes them (the
+    // clipboard's also just before the text changes).
     void selectAll(bool select = true) override;
     void copy() override;
 
@@ -58,6 +61,10 @@ protected:
 private:
     void AppendPiece(std::string_view piece);
     void SetDocument(void* document);
+    void WatchForChanges();
+    void TakeOfferedCopy();
 
     std::unique_ptr<QsciScintillaBase> documentMaker_; // see CreateDocument
+    std::unique_ptr<QsciScintillaBase> copyReader_;    // reads the clipboard's copy (copy())
+    QPointer<QMimeData> offeredCopy_; // the clipboard's copy, while it is not read yet
 };

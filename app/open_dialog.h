@@ -25,10 +25,14 @@ public:
 
     // Makes path the last chosen file, as if confirmed in the dialog.
     void Remember(const QString& path);
+    // ... given as its bytes, as the system takes them: a name that is not UTF-8 is kept
+    // as it is, and the dialog opens in its folder when it cannot show the name itself.
+    void Remember(const QByteArray& path);
 
     QString FileName;
 
 private:
+    QByteArray bytes_; // FileName as the system takes it
     QWidget* owner_;
     ExecuteFn execute_;
 };

@@ -2,8 +2,12 @@
 //   shown+saved  time from the start until the listing is shown and saved
 //   gap          the longest time one turn of the message loop took meanwhile
 //   peak         the process's peak memory (working set, committed)
+//   cli          quarvel-cli.exe's time for the same file, in the same run
+//   first        time from the start until the first text is in the text area
+//   copy         Ctrl+C of the whole listing, handled; paste: this process reading it
 //   cancel       time from Esc, a third of the way through a second conversion of the
-//                same file, until the window is idle again
+//                same file, until the window is idle again; and the same with Esc 0.3 s
+//                after the start
 //     win_window_bench MB [SEED]   (SEED: 16 when not given)
 // Under Wine, on a display: scripts/with-xvfb.sh bench/win_window_bench.sh BUILD-DIR
 #include "Unit1.h"
@@ -31,6 +35,7 @@ double Seconds(Clock::duration duration) {
 
 struct Turns {
     double seconds = 0;
+    double firstText = -1; // seconds from the start
     double longestTurn = 0;
     UINT longestMessage = 0; // what the window was handling then
 };
@@ -53,6 +58,10 @@ Turns RunConversion(TForm1& form, Clock::duration cancelAt = Clock::duration::ma
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        if (turns.firstText < 0 &&
+            SendMessageW(FindWindowExW(form.Handle(), nullptr, L"Scintilla", nullptr),
+                         2006 /* SCI_GETLENGTH */, 0, 0) > 0)
+            turns.firstText = Seconds(Clock::now() - start);
         const double turn = Seconds(Clock::now() - turnStart);
         if (turn > turns.longestTurn) {
             turns.longestTurn = turn;
@@ -79,6 +88,32 @@ std::wstring RandomFile(long long bytes, unsigned seed) {
     return path;
 }
 
+// quarvel-cli.exe, from the build tree beside this program, on the same file into another
+// listing; seconds, or -1.
+double CliSeconds(const std::wstring& input) {
+    std::wstring exe(32768, L'\0');
+    exe.resize(GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
+    const std::filesystem::path cli =
+        std::filesystem::path(exe).parent_path().parent_path() / L"cli" / L"quarvel-cli.exe";
+    const std::wstring listing = input + L".cli.hex";
+    std::wstring command = L"\"" + cli.wstring() + L"\" -o \"" + listing + L"\" \"" + input + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const Clock::time_point start = Clock::now();
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    const double seconds = Seconds(Clock::now() - start);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    DeleteFileW(listing.c_str());
+    return status == 0 ? seconds : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,15 +129,44 @@ int main(int argc, char** argv) {
     TForm1 form(instance);
     ShowWindow(form.Handle(), SW_SHOW);
 
+    const double cli = CliSeconds(input);
     form.Convert(input);
     const Turns load = RunConversion(form);
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    std::printf("  shown+saved %.2f s, gap %.0f ms (message 0x%04x), peak %.0f MiB working "
-                "set, %.0f MiB committed\n",
-                load.seconds, load.longestTurn * 1000, load.longestMessage,
+    std::printf("  quarvel-cli %.2f s; shown+saved %.2f s, first text %.2f s, gap %.0f ms "
+                "(message 0x%04x), peak %.0f MiB working set, %.0f MiB committed\n",
+                cli, load.seconds, load.firstText, load.longestTurn * 1000, load.longestMessage,
                 memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
+
+    // Ctrl+A, Ctrl+C in the text area as the message loop hands them on; then a reader of
+    // the clipboard (this process) takes the text.
+    const HWND memo = FindWindowExW(form.Handle(), nullptr, L"Scintilla", nullptr);
+    SetFocus(memo);
+    SendMessageW(memo, 2013 /* SCI_SELECTALL */, 0, 0);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    MSG copyKey{memo, WM_KEYDOWN, 'C', 0, 0, {}};
+    const Clock::time_point copyStart = Clock::now();
+    if (!form.PreTranslate(copyKey)) {
+        TranslateMessage(&copyKey);
+        DispatchMessageW(&copyKey);
+    }
+    const double copy = Seconds(Clock::now() - copyStart);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    const Clock::time_point pasteStart = Clock::now();
+    std::size_t pasted = 0;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE text = GetClipboardData(CF_UNICODETEXT))
+            pasted = GlobalSize(text) / sizeof(wchar_t);
+        CloseClipboard();
+    }
+    std::printf("  copy %.2f s, paste %.2f s (%zu characters)\n", copy,
+                Seconds(Clock::now() - pasteStart), pasted);
 
     DeleteFileW((input + L".hex").c_str());
     form.Convert(input);
@@ -112,6 +176,12 @@ int main(int argc, char** argv) {
     std::printf("  cancel %.0f ms (gap %.0f ms, message 0x%04x)%s\n", cancel.seconds * 1000,
                 cancel.longestTurn * 1000, cancel.longestMessage,
                 saved ? ", too late: the listing was saved by then" : "");
+
+    DeleteFileW((input + L".hex").c_str());
+    form.Convert(input);
+    const Turns early = RunConversion(form, std::chrono::milliseconds(300));
+    std::printf("  cancel at 0.3 s: %.0f ms (gap %.0f ms, message 0x%04x)\n", early.seconds * 1000,
+                early.longestTurn * 1000, early.longestMessage);
 
     DeleteFileW(input.c_str());
     DeleteFileW((input + L".hex").c_str());

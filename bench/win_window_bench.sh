@@ -9,5 +9,6 @@ export WINEPREFIX=${WINEPREFIX:-$dir/wine-prefix} WINEDEBUG=-all
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10 100)
 for megabytes in "${sizes[@]}"; do # a process each: its peak memory is its own
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   /usr/lib/wine/wine64 "$dir/bench/win_window_bench.exe" "$megabytes"
 done

@@ -1,11 +1,14 @@
 // Converts random files through the window and prints, per input size:
-//   shown+saved  time from the click until the listing is shown and saved
+//   cli          quarvel-cli's time for the same file, in the same run
+//   shown+saved  time from the click until the listing is shown and saved (and as a
+//                multiple of the cli's)
+//   first        time from the click until the first text is in the text area
 //   gap          the longest time between two turns of the event loop meanwhile
-//   cancel       time from Esc, a third of the way through a second conversion, until
-//                the window is idle again (and at the end, the same while waiting on a
-//                FIFO that no program writes to)
+//   esc 0.3s     time from Esc, 0.3 s after the start of a second conversion, until the
+//                window is idle again
+//   esc mid      the same, Esc a third of the way through
 //   select-all   Ctrl+A on the listing, handled
-//   copy         Ctrl+C on the whole listing, handled
+//   copy         Ctrl+C on the whole listing, handled (the event loop waits meanwhile)
 //   paste        another program (xclip) reading the copied listing, on X11 only
 //   peak         the peak memory after the conversion, and after the copy and paste
 //   key          the slowest of a few keys typed at the end of the listing
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,10 +64,17 @@ bool WriteRandomFile(const QString& path, qint64 size) {
     return true;
 }
 
-// Handles events until the window's conversion has ended.
-void WaitUntilIdle(TForm1& form) {
-    while (form.Converting())
+// Handles events until the window's conversion has ended; tells when text first showed
+// (in ms from timer's start; -1 if none did).
+double WaitUntilIdle(TForm1& form, const QElapsedTimer* timer = nullptr) {
+    double firstTextMs = -1;
+    while (form.Converting()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (timer && firstTextMs < 0 &&
+            form.MemoOut->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0)
+            firstTextMs = timer->nsecsElapsed() / 1e6;
+    }
+    return firstTextMs;
 }
 
 // Lets the window handle what is pending and paints MemoOut now.
@@ -141,6 +152,40 @@ double PasteMilliseconds(qint64 expectedBytes) {
     return paste.readAllStandardOutput().trimmed().toLongLong() == expectedBytes ? ms : -2;
 }
 
+// quarvel-cli (beside this program's build folder) on the same file, into another listing.
+double CliMilliseconds(const QString& input, const QString& listing) {
+    QProcess cli;
+    QElapsedTimer timer;
+    timer.start();
+    cli.start(QCoreApplication::applicationDirPath() + "/../cli/quarvel-cli",
+              {"-o", listing, input});
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+        return -1;
+    const double ms = Milliseconds(timer);
+    QFile::remove(listing);
+    return ms;
+}
+
+// Converts again and presses Esc once cancelNow says so; the time from the Esc until the
+// window is idle.
+double CancelMilliseconds(TForm1& form,
+                          const std::function<bool(const QElapsedTimer&)>& cancelNow) {
+    QElapsedTimer started, cancelled;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!cancelled.isValid() && form.Converting() && cancelNow(started)) {
+            cancelled.start();
+            QTest::keyClick(&form, Qt::Key_Escape);
+        }
+    });
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.start(1);
+    started.start();
+    QTest::mouseClick(form.btnSelect, Qt::LeftButton);
+    WaitUntilIdle(form);
+    return cancelled.isValid() ? Milliseconds(cancelled) : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,24 +216,25 @@ int main(int argc, char** argv) {
     if (loadAverage.open(QIODevice::ReadOnly))
         std::printf("load average before the runs: %s\n",
                     loadAverage.readLine().split(' ').mid(0, 3).join(' ').constData());
-    std::printf("%s platform; targets: 0.5 s / 5 s, gap 50 ms, cancel 200 ms, select-all 100 ms, "
-                "copy+paste 3 s, peak 1.5 GiB / 2 GiB with the copy\n",
+    std::printf("%s platform; targets: shown+saved 2.5x cli, first text 0.3 s, gap 50 ms (copy "
+                "included), Esc 200 ms, peak 1.3x the listing\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("%6s %8s %11s %8s %8s %10s %8s %8s %9s %9s %8s\n", "input", "listing",
-                "shown+saved", "gap", "cancel", "select-all", "copy", "paste", "peak", "peak+copy",
-                "key");
+    std::printf("%6s %8s %7s %15s %7s %6s %8s %8s %8s %7s %7s %8s %9s %7s\n", "input", "listing",
+                "cli", "shown+saved", "first", "gap", "esc 0.3s", "esc mid", "sel-all", "copy",
+                "paste", "peak", "peak+copy", "key");
     for (const int mb : sizesMB) {
         input = folder.filePath(QString("input-%1MB.bin").arg(mb));
         if (!WriteRandomFile(input, qint64(mb) * 1000 * 1000))
             return 1;
+        const double cliMs = CliMilliseconds(input, folder.filePath("cli.hex"));
 
-        double loadMs, gapMs;
+        double loadMs, gapMs, firstMs;
         {
             GapMeter gaps;
             QElapsedTimer timer;
             timer.start();
             QTest::mouseClick(form.btnSelect, Qt::LeftButton);
-            WaitUntilIdle(form);
+            firstMs = WaitUntilIdle(form, &timer);
             ShowNow(form);
             loadMs = Milliseconds(timer);
             gapMs = gaps.LongestMs();
@@ -202,25 +248,24 @@ int main(int argc, char** argv) {
         const double peakWithCopy = PeakMiB();
         QApplication::clipboard()->clear();
 
-        // Again, cancelled with Esc a third of the way through.
-        QElapsedTimer cancelled;
-        QTimer::singleShot(static_cast<int>(loadMs / 3), &form, [&] {
-            cancelled.start();
-            QTest::keyClick(&form, Qt::Key_Escape);
-        });
-        QTest::mouseClick(form.btnSelect, Qt::LeftButton);
-        WaitUntilIdle(form);
-        const double cancelMs = cancelled.isValid() ? Milliseconds(cancelled) : -1;
-
+        // Again, cancelled with Esc: 0.3 s after the start, and a third of the way through.
+        // (The listing is put in place only once its file is flushed, which here lasts
+        // until nearly all of it is shown: Esc after the save is left to the tests.)
+        const double early = CancelMilliseconds(
+            form, [](const QElapsedTimer& started) { return started.elapsed() >= 300; });
+        const double middle = CancelMilliseconds(
+            form, [&](const QElapsedTimer& started) { return started.elapsed() >= loadMs / 3; });
         char paste[16] = "n/a";
         if (pasteMs >= 0)
             std::snprintf(paste, sizeof paste, "%.2f s", pasteMs / 1000);
         else if (pasteMs < -1)
             std::snprintf(paste, sizeof paste, "WRONG");
-        std::printf("%3d MB %5.0f MB %9.2f s %5.0f ms %5.0f ms %7.1f ms %6.2f s %8s %5.0f MiB "
-                    "%5.0f MiB %5.2f ms\n",
-                    mb, listingBytes / 1e6, loadMs / 1000, gapMs, cancelMs, selectAllMs,
-                    copyMs / 1000, paste, peak, peakWithCopy, keyMs);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.2f s (%.1fx)", loadMs / 1000, loadMs / cliMs);
+        std::printf("%3d MB %5.0f MB %5.2f s %15s %5.2f s %3.0f ms %5.0f ms %5.0f ms %5.1f ms "
+                    "%5.2f s %7s %4.0f MiB %5.0f MiB %4.2f ms\n",
+                    mb, listingBytes / 1e6, cliMs / 1000, shown, firstMs / 1000, gapMs, early,
+                    middle, selectAllMs, copyMs / 1000, paste, peak, peakWithCopy, keyMs);
         std::fflush(stdout);
         QFile::remove(input);
         QFile::remove(input + ".hex");

@@ -10,6 +10,28 @@
 #include <utility>
 
 namespace quarvel {
+namespace {
+
+// Tells when the input's first bytes have come: the listing's first data line follows its
+// first label.
+class WatchedFeed : public ListingFeed {
+public:
+    WatchedFeed(std::atomic<bool>& dataCame, std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
+                const CancelFlag* cancel)
+        : ListingFeed(chunkBytes, std::move(handOn), std::move(saved), cancel),
+          dataCame_(dataCame) {}
+
+    void AddAscii(std::string_view s) override {
+        ListingFeed::AddAscii(s);
+        if (Count() == 2)
+            dataCame_ = true;
+    }
+
+private:
+    std::atomic<bool>& dataCame_;
+};
+
+} // namespace
 
 ConversionSession::ConversionSession(const std::string& path, WakeFn wake, Options options)
     : path_(path), wake_(std::move(wake)), options_(std::move(options)) {
@@ -40,22 +62,34 @@ ConversionSession::~ConversionSession() {
 void ConversionSession::Cancel() {
     std::lock_guard lock(mutex_);
     cancel_ = true;
-    if (!saved_) { // text of a listing that will not be saved is not worth showing
-        chunks_.clear();
-        queuedBytes_ = 0;
+    // Before the save, text of a listing that will not be saved is not worth showing; after
+    // it (or should the save win the race with this cancel), the rest is not shown, and
+    // the outcome says so.
+    if (showing_ && !(outcome_ && chunks_.empty())) {
+        StopShowingLocked(std::make_exception_ptr(Cancelled()));
+        if (outcome_) // the worker is done: the front end is to take the outcome
+            WakeLocked();
     }
     roomFreed_.notify_all();
+}
+
+bool ConversionSession::CanStop() const {
+    std::lock_guard lock(mutex_);
+    if (!saved_)
+        return !cancel_;
+    return showing_ && !(outcome_ && chunks_.empty());
 }
 
 void ConversionSession::Work() {
     SessionOutcome outcome;
     try {
-        ListingFeed lines(
-            kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
+        WatchedFeed lines(
+            dataCame_, kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
             [this] { MarkSaved(); }, &cancel_);
         JobControl job;
         job.cancel = &cancel_;
         job.progress = [this](const JobProgress& progress) {
+            inputOpen_ = true;
             bytesRead_ = progress.bytesRead;
             totalBytes_ = progress.totalBytes;
             if (progress.bytesRead == 0 && progress.totalBytes >= 0 && options_.prepareShowing)
@@ -143,6 +177,10 @@ bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds bu
 // The rest of the text is dropped, now and as it comes; the conversion goes on and saves.
 void ConversionSession::StopShowing(std::exception_ptr failure) {
     std::lock_guard lock(mutex_);
+    StopShowingLocked(failure);
+}
+
+void ConversionSession::StopShowingLocked(std::exception_ptr failure) {
     showing_ = false;
     displayFailure_ = failure;
     chunks_.clear();

@@ -73,8 +73,12 @@ public:
 
     // Any thread. The conversion stops at its next read, saves nothing, and leaves any
     // earlier listing as it was; the text still queued is dropped. Once the listing is
-    // saved, a cancel changes nothing.
+    // saved, a cancel cannot undo it: it stops the showing instead, and the outcome tells
+    // (displayFailure: Cancelled) unless all of the text had been shown.
     void Cancel();
+    // Whether a cancel would still change something: a conversion not saved yet, or text
+    // of a saved one still to show.
+    bool CanStop() const;
 
     // The front end's thread: hands waiting text to sink, a chunk at a time, until none is
     // left or budget has passed. True while text is left to take.
@@ -84,6 +88,10 @@ public:
     std::optional<SessionOutcome> TakeOutcome();
 
     JobProgress Progress() const;
+    // Any thread: whether the input is open (a FIFO's open waits for a writer), and whether
+    // its first bytes have come (a line's worth, or all of a shorter input).
+    bool InputOpen() const { return inputOpen_; }
+    bool DataCame() const { return dataCame_; }
     // Any thread: the room worth taking ahead for the whole listing (see PrepareFn), 0
     // until the input's size is known. For a front end whose text area takes its room on
     // its own thread.
@@ -102,6 +110,7 @@ private:
     void Finish(SessionOutcome outcome);
     void WakeLocked();
     void StopShowing(std::exception_ptr failure);
+    void StopShowingLocked(std::exception_ptr failure);
 
     const std::string path_;
     const WakeFn wake_;
@@ -109,6 +118,8 @@ private:
     CancelFlag cancel_{false};
     std::atomic<std::int64_t> bytesRead_{0};
     std::atomic<std::int64_t> totalBytes_{-1};
+    std::atomic<bool> inputOpen_{false};
+    std::atomic<bool> dataCame_{false};
 
     mutable std::mutex mutex_; // guards the members below
     std::condition_variable roomFreed_;

@@ -26,8 +26,8 @@ std::string FileQueue::Position() const {
     return QueuePosition(count_ - static_cast<int>(waiting_.size()), count_, running_);
 }
 
-int FileQueue::DropRest() {
-    const int dropped = static_cast<int>(waiting_.size());
+std::vector<std::string> FileQueue::DropRest() {
+    std::vector<std::string> dropped(waiting_.begin(), waiting_.end());
     waiting_.clear();
     return dropped;
 }

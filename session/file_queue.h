@@ -32,13 +32,15 @@ public:
     void BeginGiven(const std::vector<std::string>& paths);
 
     bool HasNext() const { return !waiting_.empty(); }
+    // Files in the run.
+    int Count() const { return count_; }
     // The next file, the running one from now on.
     File TakeNext();
     // What the progress says of the running file: "2 of 3: rom.bin"; nothing in a run of one.
     std::string Position() const;
     // Ends the run (a cancel, the window closing): drops the files not started yet and
-    // tells how many there were.
-    int DropRest();
+    // tells which they were.
+    std::vector<std::string> DropRest();
 
 private:
     AbsoluteFn absolute_;

@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string_view>
+#include <vector>
 
 namespace quarvel {
 namespace {
@@ -87,37 +88,100 @@ std::string WithThousands(std::uint64_t number) {
     return digits;
 }
 
-std::string SavedStatus(const std::string& listingPath, std::uint64_t bytes) {
-    return "Saved " + ShownName(listingPath) + " (" + WithThousands(bytes) + " bytes)";
+StatusText SavedStatus(const std::string& listingPath, std::uint64_t bytes) {
+    return {"Saved ", ShownName(listingPath), " (" + WithThousands(bytes) + " bytes)"};
 }
 
-std::string SavedNotAllShownStatus(const std::string& listingPath, std::uint64_t bytes,
-                                   const std::exception_ptr& displayFailure) {
-    return SavedStatus(listingPath, bytes) +
-           "; not all of it is shown: " + FailureMessage(displayFailure);
+StatusText SavedNotAllShownStatus(const std::string& listingPath, std::uint64_t bytes,
+                                  const std::exception_ptr& displayFailure) {
+    StatusText text = SavedStatus(listingPath, bytes);
+    text.after += "; not all of it is shown: " + FailureMessage(displayFailure);
+    return text;
 }
 
-std::string FailedStatus(const std::string& inputPath, const std::exception_ptr& failure) {
+StatusText FailedStatus(const std::string& inputPath, const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const EInOutError& e) {
         if (e.ErrorCode == kErrChanged)
-            return ShownName(inputPath) +
-                   " changed while it was read: the listing shown is incomplete "
-                   "and was not saved";
+            return {"", ShownName(inputPath),
+                    " changed while it was read: the listing shown is incomplete and was not "
+                    "saved"};
     } catch (...) {
     }
-    return "Could not convert " + ShownName(inputPath) + ": " +
-           ErrorBoxText(FailureMessage(failure));
+    return {"Could not convert ", ShownName(inputPath),
+            ": " + ErrorBoxText(FailureMessage(failure))};
 }
 
-std::string CancelledStatus(int filesNotConverted) {
+StatusText CancelledStatus(int filesNotConverted) {
     std::string text = "Cancelled: nothing saved";
     if (filesNotConverted == 1)
         text += "; 1 more file not converted";
     else if (filesNotConverted > 1)
         text += "; " + std::to_string(filesNotConverted) + " more files not converted";
-    return text;
+    return {text, "", ""};
+}
+
+StatusText RunSummary(const std::vector<FileVerdict>& files, int count) {
+    int saved = 0;
+    std::string notConverted, notAllShown;
+    const auto add = [](std::string& list, const FileVerdict& file) {
+        list += (list.empty() ? "" : ", ") + ShownName(file.path.substr(FileNameStart(file.path))) +
+                " (" + file.reason + ")";
+    };
+    for (const FileVerdict& file : files) {
+        if (file.saved)
+            ++saved;
+        if (!file.saved)
+            add(notConverted, file);
+        else if (!file.reason.empty())
+            add(notAllShown, file);
+    }
+    std::string text = std::to_string(saved) + " of " + std::to_string(count) + " saved";
+    if (!notConverted.empty())
+        text += "; not converted: " + notConverted;
+    if (!notAllShown.empty())
+        text += "; not all shown: " + notAllShown;
+    return {text, "", ""};
+}
+
+namespace {
+
+// Byte offsets of the code points of UTF-8 text (a byte that is not UTF-8 counts as one).
+std::vector<std::size_t> CodePointStarts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!IsContinuation(text[i]) || i == 0)
+            starts.push_back(i);
+    return starts;
+}
+
+} // namespace
+
+std::string FitStatus(const StatusText& status, int width,
+                      const std::function<int(const std::string&)>& measure) {
+    std::string whole = status.Whole();
+    if (status.path.empty() || measure(whole) <= width)
+        return whole;
+    static constexpr const char* kEllipsis = "\xE2\x80\xA6";
+    const std::vector<std::size_t> starts = CodePointStarts(status.path);
+    const auto shortened = [&](std::size_t kept) { // code points kept, head and tail
+        const std::size_t head = (kept + 1) / 2, tail = kept / 2;
+        const std::size_t headEnd = head < starts.size() ? starts[head] : status.path.size();
+        const std::size_t tailStart = tail == 0 ? status.path.size() : starts[starts.size() - tail];
+        return status.before + status.path.substr(0, headEnd) + kEllipsis +
+               status.path.substr(tailStart) + status.after;
+    };
+    // The most code points of the path that fit: fewer always fit where more do.
+    std::size_t low = 0, high = starts.empty() ? 0 : starts.size() - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (measure(shortened(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shortened(low);
 }
 
 std::string QueuePosition(int number, int count, const std::string& path) {

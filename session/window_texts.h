@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace quarvel {
 
@@ -24,16 +26,42 @@ std::string FailureMessage(const std::exception_ptr& failure);
 // 12345 as "12,345".
 std::string WithThousands(std::uint64_t number);
 
+// A status strip's text with the path apart: where the strip is too narrow, only the path
+// is shortened, so that what happened, the byte count and the reason stay whole.
+struct StatusText {
+    std::string before, path, after;
+    std::string Whole() const { return before + path + after; }
+    friend bool operator==(const StatusText&, const StatusText&) = default;
+};
+
 // The status strip after a conversion.
-std::string SavedStatus(const std::string& listingPath, std::uint64_t bytes);
+StatusText SavedStatus(const std::string& listingPath, std::uint64_t bytes);
 // ... when the listing was saved but the text area could not take all of it.
-std::string SavedNotAllShownStatus(const std::string& listingPath, std::uint64_t bytes,
-                                   const std::exception_ptr& displayFailure);
+StatusText SavedNotAllShownStatus(const std::string& listingPath, std::uint64_t bytes,
+                                  const std::exception_ptr& displayFailure);
 // ... when it failed: for an input that changed while it was read, what that means for the
 // listing shown; else the error box's text, naming the file.
-std::string FailedStatus(const std::string& inputPath, const std::exception_ptr& failure);
+StatusText FailedStatus(const std::string& inputPath, const std::exception_ptr& failure);
 // ... when it was cancelled, with how many more files of a queue were not converted.
-std::string CancelledStatus(int filesNotConverted);
+StatusText CancelledStatus(int filesNotConverted);
+
+// What became of one file of a run of several.
+struct FileVerdict {
+    std::string path;       // the input
+    bool saved = false;     // its listing is in place
+    std::string reason;     // why it was not converted, or not all of it shown; else empty
+    std::string statusLine; // its own status, whole
+};
+// The strip after a run of several files: "3 of 4 saved; not converted: nope.bin (File not
+// found)", with "; not all shown: big.bin (Out of memory)" for listings saved but not all
+// shown. Files of the run that never started count as not converted.
+StatusText RunSummary(const std::vector<FileVerdict>& files, int count);
+
+// The strip's text within width, as measure (the width of a UTF-8 text) finds it: whole
+// where it fits; else the path shortened in its middle with "\u2026" and the rest whole;
+// where even that does not fit, the path is the ellipsis alone and the toolkit cuts the end.
+std::string FitStatus(const StatusText& status, int width,
+                      const std::function<int(const std::string&)>& measure);
 
 // What the progress shows beside the bar while file `number` (from 1) of `count` converts:
 // "2 of 3: rom.bin"; nothing for a single file.

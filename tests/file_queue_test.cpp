@@ -57,15 +57,15 @@ TEST(FileQueue, OneGivenFileSaysNoPosition) {
     ExpectRun(files, {{"/here/a.bin", true, "", false}});
 }
 
-TEST(FileQueue, ACancelDropsTheFilesNotStartedAndCountsThem) {
+TEST(FileQueue, ACancelDropsTheFilesNotStartedAndTellsThem) {
     FileQueue files = MakeQueue();
     files.BeginGiven({"a.bin", "b.bin", "c.bin"});
     files.TakeNext();
 
-    EXPECT_EQ(CancelledStatus(files.DropRest()),
-              "Cancelled: nothing saved; 2 more files not converted");
+    EXPECT_EQ(files.DropRest(), (std::vector<std::string>{"b.bin", "c.bin"}));
     EXPECT_FALSE(files.HasNext());
-    EXPECT_EQ(files.DropRest(), 0);
+    EXPECT_EQ(files.DropRest(), std::vector<std::string>{});
+    EXPECT_EQ(files.Count(), 3);
 }
 
 // A run after another counts afresh, and a chosen file is not taken as given.

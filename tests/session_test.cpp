@@ -294,24 +294,49 @@ TEST_F(SessionTest, SinkFailureLeavesTheListingSavedComplete) {
 }
 
 // Once the listing is in place, a cancel (the window closing, say) cannot undo it and
-// must not report it as undone.
-TEST_F(SessionTest, CancelAfterTheSaveChangesNothing) {
+// must not report it as undone: it stops the showing, and the outcome says so.
+TEST_F(SessionTest, CancelAfterTheSaveStopsTheShowing) {
     const std::string path = folder_.File("data.bin");
     test::WriteBytes(path, test::Sequence(17));
     ConversionSession session(path, frontEnd_.Wake());
     ASSERT_TRUE(Eventually([&] { return session.QueuedBytes() > 0; })); // the last text
+    EXPECT_TRUE(session.CanStop());
+
+    session.Cancel();
+
+    EXPECT_FALSE(session.CanStop());
+    EXPECT_EQ(session.QueuedBytes(), 0u);
+    const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+    EXPECT_EQ(outcome.kind, Kind::kSaved);
+    EXPECT_EQ(outcome.listingBytes, 110u);
+    ASSERT_TRUE(outcome.displayFailure);
+    EXPECT_EQ(MessageOf(outcome.displayFailure), "Cancelled");
+    EXPECT_EQ(frontEnd_.shown, "");
+    EXPECT_EQ(test::ReadBytes(path + ".hex").size(), 110u);
+}
+
+// All of the text shown, the outcome not taken yet: a cancel has nothing left to stop.
+TEST_F(SessionTest, CancelOnceAllIsShownChangesNothing) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(17));
+    ConversionSession session(path, frontEnd_.Wake());
+    ASSERT_TRUE(Eventually([&] {
+        session.Deliver([&](std::string_view text) { frontEnd_.shown.append(text); }, 0ms);
+        return !session.CanStop();
+    }));
 
     session.Cancel();
 
     const SessionOutcome outcome = frontEnd_.RunToEnd(session);
     EXPECT_EQ(outcome.kind, Kind::kSaved);
-    EXPECT_EQ(outcome.listingBytes, 110u);
+    EXPECT_FALSE(outcome.displayFailure);
     EXPECT_EQ(frontEnd_.shown.size(), 106u); // all of it
 }
 
 // The listing is in place while its last text still waits for room in the queue: a
-// cancel then must not turn the saved listing into a cancelled one.
-TEST_F(SessionTest, CancelWhileTheLastTextWaitsChangesNothing) {
+// cancel then must not turn the saved listing into a cancelled one, and stops the showing
+// at once.
+TEST_F(SessionTest, CancelWhileTheLastTextWaitsKeepsTheSave) {
     const std::string path = MakeBigInput();
     const auto saved = [&] { return std::filesystem::file_size(path + ".hex") != 20; };
     ConversionSession::Options options;
@@ -329,11 +354,16 @@ TEST_F(SessionTest, CancelWhileTheLastTextWaitsChangesNothing) {
         session.Deliver(show, 0ms);
     }
 
+    const std::size_t shownBefore = frontEnd_.shown.size();
+
     session.Cancel();
 
     const SessionOutcome outcome = frontEnd_.RunToEnd(session);
     EXPECT_EQ(outcome.kind, Kind::kSaved);
-    ExpectWholeListingShown(path);
+    ASSERT_TRUE(outcome.displayFailure);
+    EXPECT_EQ(frontEnd_.shown.size(), shownBefore);
+    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
+                test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }
 
 // Whether this process has path open (a file of /proc/self/fd links to it).

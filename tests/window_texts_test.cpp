@@ -63,29 +63,90 @@ template <class E> std::exception_ptr Failure(E e) {
 }
 
 TEST(StatusTexts, SayWhatHappenedToWhichFile) {
-    EXPECT_EQ(SavedStatus("/d/rom.bin.hex", 12345), "Saved /d/rom.bin.hex (12,345 bytes)");
-    EXPECT_EQ(SavedStatus("/d/e.bin.hex", 12), "Saved /d/e.bin.hex (12 bytes)");
-    EXPECT_EQ(SavedStatus("/d/b.bin.hex", 1234567890), "Saved /d/b.bin.hex (1,234,567,890 bytes)");
-    EXPECT_EQ(FailedStatus("/d/nope.bin", Failure(EInOutError(ENOENT))),
+    EXPECT_EQ(SavedStatus("/d/rom.bin.hex", 12345).Whole(), "Saved /d/rom.bin.hex (12,345 bytes)");
+    EXPECT_EQ(SavedStatus("/d/e.bin.hex", 12).Whole(), "Saved /d/e.bin.hex (12 bytes)");
+    EXPECT_EQ(SavedStatus("/d/b.bin.hex", 1234567890).Whole(),
+              "Saved /d/b.bin.hex (1,234,567,890 bytes)");
+    EXPECT_EQ(FailedStatus("/d/nope.bin", Failure(EInOutError(ENOENT))).Whole(),
               "Could not convert /d/nope.bin: File not found.");
-    EXPECT_EQ(FailedStatus("/d/big.bin", Failure(EInOutError(kErrChanged))),
+    EXPECT_EQ(FailedStatus("/d/big.bin", Failure(EInOutError(kErrChanged))).Whole(),
               "/d/big.bin changed while it was read: the listing shown is incomplete and was not "
               "saved");
-    EXPECT_EQ(SavedNotAllShownStatus("/d/big.bin.hex", 5381, Failure(std::bad_alloc())),
+    EXPECT_EQ(SavedNotAllShownStatus("/d/big.bin.hex", 5381, Failure(std::bad_alloc())).Whole(),
               "Saved /d/big.bin.hex (5,381 bytes); not all of it is shown: Out of memory");
-    EXPECT_EQ(CancelledStatus(0), "Cancelled: nothing saved");
-    EXPECT_EQ(CancelledStatus(1), "Cancelled: nothing saved; 1 more file not converted");
-    EXPECT_EQ(CancelledStatus(2), "Cancelled: nothing saved; 2 more files not converted");
+    EXPECT_EQ(CancelledStatus(0).Whole(), "Cancelled: nothing saved");
+    EXPECT_EQ(CancelledStatus(1).Whole(), "Cancelled: nothing saved; 1 more file not converted");
+    EXPECT_EQ(CancelledStatus(2).Whole(), "Cancelled: nothing saved; 2 more files not converted");
     EXPECT_EQ(QueuePosition(2, 3, "/d/rom.bin"), "2 of 3: rom.bin");
     EXPECT_EQ(QueuePosition(1, 1, "/d/rom.bin"), "");
+}
+
+// The path stands apart, for the strip to shorten it alone.
+TEST(StatusTexts, KeepThePathApart) {
+    EXPECT_EQ(SavedStatus("/d/rom.bin.hex", 12345),
+              (StatusText{"Saved ", "/d/rom.bin.hex", " (12,345 bytes)"}));
+    EXPECT_EQ(FailedStatus("/d/nope.bin", Failure(EInOutError(ENOENT))),
+              (StatusText{"Could not convert ", "/d/nope.bin", ": File not found."}));
+}
+
+TEST(StatusTexts, SumUpARunOfSeveralFiles) {
+    const std::vector<FileVerdict> run = {
+        {"/d/a.bin", true, "", ""},
+        {"/d/nope.bin", false, "File not found", ""},
+        {"/d/big.bin", true, "Out of memory", ""},
+        {"/d/c.bin", true, "", ""},
+    };
+    EXPECT_EQ(RunSummary(run, 4).Whole(),
+              "3 of 4 saved; not converted: nope.bin (File not found); not all shown: big.bin "
+              "(Out of memory)");
+    EXPECT_EQ(RunSummary({run[0], run[3]}, 2).Whole(), "2 of 2 saved");
+    EXPECT_EQ(
+        RunSummary(
+            {run[0], {"/d/b.bin", false, "Cancelled", ""}, {"c\x1b.bin", false, "Cancelled", ""}},
+            3)
+            .Whole(),
+        "1 of 3 saved; not converted: b.bin (Cancelled), c\\x1B.bin (Cancelled)");
+}
+
+// Each character one unit wide: the path loses its middle first, the rest stays whole.
+TEST(StatusTexts, FitTheStripByShorteningThePath) {
+    const auto measure = [](const std::string& text) {
+        int width = 0;
+        for (char c : text)
+            width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return width;
+    };
+    const StatusText saved{"Saved ", "/data/projects/rom.bin.hex", " (12,345 bytes)"};
+    struct Case {
+        int width;
+        std::string shown;
+    };
+    for (const Case& c : {
+             Case{100, "Saved /data/projects/rom.bin.hex (12,345 bytes)"},
+             Case{47, "Saved /data/projects/rom.bin.hex (12,345 bytes)"},
+             Case{46, "Saved /data/projec\u2026/rom.bin.hex (12,345 bytes)"},
+             Case{30, "Saved /dat\u2026.hex (12,345 bytes)"},
+             Case{22, "Saved \u2026 (12,345 bytes)"},
+             Case{5, "Saved \u2026 (12,345 bytes)"}, // the toolkit cuts the end
+         }) {
+        EXPECT_EQ(FitStatus(saved, c.width, measure), c.shown) << c.width;
+    }
+    EXPECT_EQ(
+        FitStatus({"\xC3\xA9t\xC3\xA9 ", "/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", " x"}, 9, measure),
+        "\xC3\xA9t\xC3\xA9 /\xE2\x80\xA6\xC3\xA9 x")
+        << "cut between characters, never inside one";
+    EXPECT_EQ(
+        FitStatus({"3 of 4 saved; not converted: nope.bin (File not found)", "", ""}, 10, measure),
+        "3 of 4 saved; not converted: nope.bin (File not found)")
+        << "no path: the toolkit cuts the end";
 }
 
 // A name with escapes, a line end or bytes that are not UTF-8 is shown, never obeyed: the
 // status strip and the error box stay one plain line.
 TEST(StatusTexts, ShowNamesWithoutObeyingThem) {
-    EXPECT_EQ(SavedStatus("/d/evil\x1b]0;PWNED\x07.hex", 5),
+    EXPECT_EQ(SavedStatus("/d/evil\x1b]0;PWNED\x07.hex", 5).Whole(),
               "Saved /d/evil\\x1B]0;PWNED\\x07.hex (5 bytes)");
-    EXPECT_EQ(FailedStatus("/d/two\nlines", Failure(EInOutError(ENOENT))),
+    EXPECT_EQ(FailedStatus("/d/two\nlines", Failure(EInOutError(ENOENT))).Whole(),
               "Could not convert /d/two\\x0Alines: File not found.");
     EXPECT_EQ(QueuePosition(1, 2, "/d/lat\xe9.bin"), "1 of 2: lat\\xE9.bin");
     EXPECT_EQ(FailureMessage(Failure(std::runtime_error("bad \x1b[2J name"))), "bad \\x1B[2J name");

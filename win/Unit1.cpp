@@ -4,11 +4,13 @@
 #include "platform/windows/wide.h"
 #include "session/window_texts.h"
 
+#include <Scintilla.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -115,17 +117,27 @@ TForm1::TForm1(HINSTANCE instance)
                             nullptr, instance, nullptr)),
       OpenDialog1(hwnd_), btnSelect(Child(WC_BUTTONW, L"Select file...", BS_PUSHBUTTON | WS_TABSTOP,
                                           quarvel::kSelectId)),
-      lblStatus(Child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_PATHELLIPSIS,
-                      quarvel::kStatusId)),
+      lblStatus(Child(WC_STATICW, L"", SS_OWNERDRAW | SS_NOTIFY, quarvel::kStatusId)),
       MemoOut(hwnd_, quarvel::kMemoId),
       btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, quarvel::kCancelId)),
       progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, quarvel::kProgressId)),
-      files_(quarvel::AbsolutePath) {
+      controller_(ControllerOptions()) {
     ShowWindow(btnCancel, SW_HIDE);
     ShowWindow(progressBar, SW_HIDE);
     SetWindowSubclass(progressBar, quarvel::ProgressWithText, 0,
                       reinterpret_cast<DWORD_PTR>(&font_));
     SendMessageW(progressBar, PBM_SETRANGE32, 0, 100);
+    statusTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                                 nullptr, instance, nullptr);
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(lblStatus);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(statusTip_, TTM_SETMAXTIPWIDTH, 0, 32767); // its lines as they are
     ApplyDpi(GetDpiForWindow(hwnd_), nullptr);
     DragAcceptFiles(hwnd_, TRUE);
     // The focus frame always shows where Enter and Space go.
@@ -134,8 +146,19 @@ TForm1::TForm1(HINSTANCE instance)
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
+quarvel::WindowController::Options TForm1::ControllerOptions() const {
+    quarvel::WindowController::Options options;
+    options.absolute = quarvel::AbsolutePath;
+    // The worker wakes this window with one posted message; the controller ends its
+    // sessions (their workers joined) before the window goes, so the message finds it.
+    const HWND hwnd = hwnd_;
+    options.wake = [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); };
+    options.deliverBudget = quarvel::kDeliverBudget;
+    return options;
+}
+
 TForm1::~TForm1() {
-    session_.reset(); // cancels and waits for the worker, which may still wake this window
+    controller_.Stop(); // cancels and waits for the worker, which may still wake this window
     if (IsWindow(hwnd_))
         DestroyWindow(hwnd_);
     if (font_)
@@ -166,7 +189,8 @@ void TForm1::ApplyDpi(UINT dpi, const RECT* suggested) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     quarvel::Move(btnSelect, quarvel::kSelectPlace, dpi);
-    quarvel::Move(lblStatus, quarvel::kStatusPlace, dpi);
+    dpi_ = dpi;
+    PlaceStatus();
     quarvel::Move(MemoOut.Handle(), quarvel::kMemoPlace, dpi);
     quarvel::Move(btnCancel, quarvel::kCancelPlace, dpi);
     quarvel::Move(progressBar, quarvel::kProgressPlace, dpi);
@@ -205,7 +229,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == quarvel::kDeliverTimer)
             DeliverText();
         else if (wParam == quarvel::kProgressTimer)
-            ShowProgress();
+            Apply(controller_.Tick());
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == quarvel::kSelectId)
@@ -222,6 +246,40 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFOCUS:
         SetFocus(IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_ : btnSelect);
+        return 0;
+    case WM_SIZE:
+        PlaceStatus();
+        return 0;
+    case WM_DRAWITEM:
+        if (wParam == quarvel::kStatusId) {
+            DrawStatus(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
+    case WM_NOTIFY: {
+        const auto* notice = reinterpret_cast<const SCNotification*>(lParam);
+        if (notice->nmhdr.hwndFrom == MemoOut.Handle() && notice->nmhdr.code == SCN_MODIFIED &&
+            (notice->modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+            MemoOut.BeforeChange();
+        return 0;
+    }
+    case WM_RENDERFORMAT:
+        if (wParam == CF_UNICODETEXT)
+            if (HGLOBAL text = MemoOut.RenderCopy();
+                text && !SetClipboardData(CF_UNICODETEXT, text))
+                GlobalFree(text);
+        return 0;
+    case WM_RENDERALLFORMATS: // the program ends: the copy stays for others
+        if (OpenClipboard(hwnd_)) {
+            if (GetClipboardOwner() == hwnd_)
+                if (HGLOBAL text = MemoOut.RenderCopy();
+                    text && !SetClipboardData(CF_UNICODETEXT, text))
+                    GlobalFree(text);
+            CloseClipboard();
+        }
+        return 0;
+    case WM_DESTROYCLIPBOARD:
+        MemoOut.ForgetCopy();
         return 0;
     case WM_DPICHANGED:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
@@ -253,6 +311,11 @@ bool TForm1::PreTranslate(const MSG& message) {
         if (Converting())
             CancelConversion();
         return true;
+    case 'C': // the listing's copy is read when pasted (see TMemo::CopyLazily)
+        if (!quarvel::IsKeyDown(VK_CONTROL) || quarvel::IsKeyDown(VK_MENU) ||
+            quarvel::IsKeyDown(VK_SHIFT) || focus != MemoOut.Handle())
+            return false;
+        return MemoOut.CopyLazily(hwnd_);
     case 'O':
         if (!quarvel::IsKeyDown(VK_CONTROL) || quarvel::IsKeyDown(VK_MENU) ||
             quarvel::IsKeyDown(VK_SHIFT))
@@ -276,19 +339,18 @@ void TForm1::btnSelectClick() {
 }
 
 bool TForm1::Convert(const std::wstring& s) {
-    if (Converting())
-        return false;
-    files_.BeginChosen(quarvel::FromWide(s));
-    StartNextFile();
-    return true;
+    const std::optional<quarvel::WindowUpdate> update =
+        controller_.StartChosen(quarvel::FromWide(s));
+    if (update)
+        Apply(*update);
+    return update.has_value();
 }
 
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
-    if (Converting() || paths.empty())
-        return false;
-    files_.BeginGiven(paths);
-    StartNextFile();
-    return true;
+    const std::optional<quarvel::WindowUpdate> update = controller_.StartGiven(paths);
+    if (update)
+        Apply(*update);
+    return update.has_value();
 }
 
 // Files, no folders; anything else, or a drop during a conversion, is not taken.
@@ -309,72 +371,45 @@ void TForm1::OnDrop(HDROP drop) {
     ConvertFiles(files);
 }
 
-void TForm1::StartNextFile() {
-    const auto [path, given] = files_.TakeNext();
-    if (given)
-        OpenDialog1.Remember(quarvel::ToWide(path));
-    ShowStatus({});
-    MemoOut.NewDocument();
-    reserved_ = false;
-    // The worker wakes this window with one posted message; the session is destroyed
-    // (its worker joined) before the window, so the message finds it.
-    const HWND hwnd = hwnd_;
-    session_ = std::make_unique<quarvel::ConversionSession>(
-        path, [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); });
-    ShowConverting(true);
-    ShowProgress();
-    SetTimer(hwnd_, quarvel::kProgressTimer, quarvel::kProgressIntervalMs, nullptr);
-}
-
 // Shows text for a while, then lets painting and input have their turn before the timer
-// resumes it; takes the outcome once all text is shown.
+// resumes it.
 void TForm1::DeliverText() {
     KillTimer(hwnd_, quarvel::kDeliverTimer);
-    if (!session_)
-        return;
-    if (!reserved_ && session_->Progress().totalBytes > 0) {
-        if (const std::uint64_t room = session_->RoomWorthReserving(); room > 0)
-            MemoOut.Reserve(room);
-        reserved_ = true;
+    if (!reserved_) {
+        if (const std::optional<std::uint64_t> room = controller_.RoomWorthReserving()) {
+            if (*room > 0)
+                MemoOut.Reserve(*room);
+            reserved_ = true;
+        }
     }
-    const bool more = session_->Deliver(
-        [this](std::string_view text) { MemoOut.AppendBytes(text); }, quarvel::kDeliverBudget);
-    if (more) {
-        SetTimer(hwnd_, quarvel::kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
-        return;
-    }
-    if (std::optional<quarvel::SessionOutcome> outcome = session_->TakeOutcome()) {
-        const std::string path = session_->Path();
-        session_.reset();
-        FinishConversion(*outcome, path);
-    }
+    Apply(controller_.Deliver([this](std::string_view text) { MemoOut.AppendBytes(text); }));
 }
 
-void TForm1::FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path) {
-    using Kind = quarvel::SessionOutcome::Kind;
-    KillTimer(hwnd_, quarvel::kProgressTimer);
-    ShowConverting(false);
-    if (outcome.kind == Kind::kCancelled) {
+void TForm1::Apply(const quarvel::WindowUpdate& update) {
+    if (update.clearText) {
         MemoOut.NewDocument();
-        ShowStatus(quarvel::CancelledStatus(files_.DropRest()));
-        return;
+        reserved_ = false;
     }
-    if (outcome.kind == Kind::kSaved && !outcome.displayFailure)
-        ShowStatus(quarvel::SavedStatus(outcome.listingPath, outcome.listingBytes));
-    else if (outcome.kind == Kind::kSaved)
-        ShowStatus(quarvel::SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
-                                                   outcome.displayFailure));
-    else {
-        ShowStatus(quarvel::FailedStatus(path, outcome.failure));
-        ShowError(quarvel::FailureMessage(outcome.failure));
+    if (update.rememberFile)
+        OpenDialog1.Remember(quarvel::ToWide(*update.rememberFile));
+    if (update.converting)
+        ShowConverting(*update.converting);
+    if (update.cancelShown)
+        ShowCancel(*update.cancelShown);
+    if (update.progress)
+        ShowProgress(*update.progress);
+    if (update.status)
+        ShowStatus(*update.status);
+    if (update.deliverAgain)
+        SetTimer(hwnd_, quarvel::kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
+    if (update.errorBox) {
+        ShowError(*update.errorBox);
+        Apply(controller_.ErrorBoxClosed());
     }
-    if (files_.HasNext() && IsWindowVisible(hwnd_) && !Converting())
-        StartNextFile();
 }
 
 void TForm1::CancelConversion() {
-    if (session_)
-        session_->Cancel();
+    Apply(controller_.Cancel());
 }
 
 // While a conversion runs: the button, the text area's editing and drops are off, and the
@@ -389,35 +424,82 @@ void TForm1::ShowConverting(bool converting) {
         EnableWindow(btnSelect, FALSE);
     } else {
         EnableWindow(btnSelect, TRUE);
-        if (GetFocus() == btnCancel)
+        if (GetFocus() == btnCancel || std::exchange(selectTakesFocus_, false))
             SetFocus(btnSelect);
         ShowWindow(btnCancel, SW_HIDE);
     }
     MemoOut.SetReadOnly(converting);
     MemoOut.SetUndoCollection(!converting); // a second copy of the listing otherwise
     DragAcceptFiles(hwnd_, !converting);
+    if (converting) {
+        SetTimer(hwnd_, quarvel::kProgressTimer, quarvel::kProgressIntervalMs, nullptr);
+    } else {
+        KillTimer(hwnd_, quarvel::kProgressTimer);
+        KillTimer(hwnd_, quarvel::kDeliverTimer);
+    }
 }
 
-void TForm1::ShowProgress() {
-    if (!session_)
-        return;
-    const quarvel::JobProgress progress = session_->Progress();
-    std::string text = files_.Position();
-    if (!text.empty())
-        text += "  ";
-    int percent = 0;
-    if (progress.totalBytes > 0) { // percent of a file's size
-        percent = static_cast<int>(
-            std::min<std::int64_t>(progress.bytesRead * 100 / progress.totalBytes, 100));
-        text += std::to_string(percent) + "%";
-    } else { // MiB read from a stream
-        text += std::to_string(progress.bytesRead >> 20) + " MiB read";
+// Cancel stands beside the progress while it would stop something; its focus waits in the
+// text area, for the button once it is on again.
+void TForm1::ShowCancel(bool shown) {
+    if (!shown && GetFocus() == btnCancel) {
+        selectTakesFocus_ = true;
+        SetFocus(MemoOut.Handle());
     }
-    SendMessageW(progressBar, PBM_SETPOS, percent, 0);
-    SetWindowTextW(progressBar, quarvel::ToWide(text).c_str());
+    ShowWindow(btnCancel, shown ? SW_SHOW : SW_HIDE);
+}
+
+void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
+    SendMessageW(progressBar, PBM_SETPOS, progress.percent.value_or(0), 0);
+    SetWindowTextW(progressBar, quarvel::ToWide(progress.text).c_str());
     InvalidateRect(progressBar, nullptr, TRUE);
 }
 
-void TForm1::ShowStatus(const std::string& text) {
-    SetWindowTextW(lblStatus, quarvel::ToWide(text).c_str());
+// The strip's window text is the whole text; what it draws is fitted to its width.
+void TForm1::ShowStatus(const quarvel::StatusView& status) {
+    status_ = status.text;
+    tooltip_ = quarvel::ToWide(status.tooltip);
+    SetWindowTextW(lblStatus, quarvel::ToWide(status_.Whole()).c_str());
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(lblStatus);
+    tool.lpszText = tooltip_.data();
+    SendMessageW(statusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    InvalidateRect(lblStatus, nullptr, TRUE);
+}
+
+// The strip reaches the window's right edge, as the text area does.
+void TForm1::PlaceStatus() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int x = quarvel::Scaled(quarvel::kStatusPlace.x, dpi_);
+    const int width =
+        std::max<int>(0, quarvel::Scaled(quarvel::kStatusPlace.width, dpi_) + client.right -
+                             quarvel::Scaled(quarvel::kClient.width, dpi_));
+    SetWindowPos(lblStatus, nullptr, x, quarvel::Scaled(quarvel::kStatusPlace.y, dpi_), width,
+                 quarvel::Scaled(quarvel::kStatusPlace.height, dpi_),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(lblStatus, nullptr, TRUE);
+}
+
+// The path in the text is shortened to fit, the rest kept whole (and cut at the end only
+// when even that is too long).
+void TForm1::DrawStatus(const DRAWITEMSTRUCT& item) {
+    RECT area = item.rcItem;
+    FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
+    const HGDIOBJ oldFont = SelectObject(item.hDC, font_);
+    const std::string fitted =
+        quarvel::FitStatus(status_, area.right - area.left, [&](const std::string& text) {
+            const std::wstring wide = quarvel::ToWide(text);
+            SIZE size{};
+            GetTextExtentPoint32W(item.hDC, wide.c_str(), static_cast<int>(wide.size()), &size);
+            return static_cast<int>(size.cx);
+        });
+    const std::wstring text = quarvel::ToWide(fitted);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &area,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(item.hDC, oldFont);
 }

@@ -3,8 +3,7 @@
 
 #include "memo.h"
 #include "open_dialog.h"
-#include "session/conversion_session.h"
-#include "session/file_queue.h"
+#include "session/window_controller.h"
 
 #include <windows.h>
 
@@ -43,7 +42,7 @@ public:
     // runs (then false). A failure is shown before the next file; a cancel stops the rest.
     bool ConvertFiles(const std::vector<std::string>& paths);
 
-    bool Converting() const { return session_ != nullptr; }
+    bool Converting() const { return controller_.Converting(); }
     // Stops the running conversion and the files queued after it, if any.
     void CancelConversion();
 
@@ -63,12 +62,16 @@ private:
     HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id);
     void ApplyDpi(UINT dpi, const RECT* suggested);
     void OnDrop(HDROP drop);
-    void StartNextFile();
+    quarvel::WindowController::Options ControllerOptions() const;
     void DeliverText();
-    void FinishConversion(const quarvel::SessionOutcome& outcome, const std::string& path);
+    // Shows what the controller answered an event with.
+    void Apply(const quarvel::WindowUpdate& update);
     void ShowConverting(bool converting);
-    void ShowProgress();
-    void ShowStatus(const std::string& text);
+    void ShowCancel(bool shown);
+    void ShowProgress(const quarvel::ProgressView& progress);
+    void ShowStatus(const quarvel::StatusView& status);
+    void PlaceStatus();
+    void DrawStatus(const DRAWITEMSTRUCT& item);
 
     HWND btnSelect;
     HWND lblStatus;
@@ -76,9 +79,13 @@ private:
     HWND btnCancel;
     HWND progressBar;
     HFONT font_ = nullptr;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    HWND statusTip_ = nullptr;   // the strip's tooltip
+    quarvel::StatusText status_; // the strip's text, drawn fitted to its width
+    std::wstring tooltip_;
     HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
 
-    std::unique_ptr<quarvel::ConversionSession> session_;
-    quarvel::FileQueue files_; // the run of files, the running one among them
-    bool reserved_ = false;    // the room for the running file's listing is settled
+    quarvel::WindowController controller_;
+    bool reserved_ = false;         // the room for the running file's listing is settled
+    bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
 };

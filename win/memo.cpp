@@ -14,8 +14,11 @@ TMemo::TMemo(HWND parent, int id)
     : hwnd_(CreateWindowExW(WS_EX_CLIENTEDGE, L"Scintilla", L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                            GetModuleHandleW(nullptr), nullptr)) {
-    if (!hwnd_)
+                            GetModuleHandleW(nullptr), nullptr)),
+      // A message-only window: no control of the form, never shown.
+      copyReader_(CreateWindowExW(0, L"Scintilla", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr)) {
+    if (!hwnd_ || !copyReader_)
         throw std::runtime_error("The text area could not be made");
     // No change notifications: each would copy the inserted text.
     Send(SCI_SETMODEVENTMASK, 0);
@@ -41,6 +44,7 @@ void TMemo::NewDocument() {
     const LRESULT collectUndo = Send(SCI_GETUNDOCOLLECTION);
     Send(SCI_SETDOCPOINTER, 0, document);
     Send(SCI_RELEASEDOCUMENT, 0, document); // the editor holds it now
+    WatchForChanges();
     // Code page, line ends, read-only and undo settings belong to the document.
     Send(SCI_SETCODEPAGE, SC_CP_UTF8);
     Send(SCI_SETEOLMODE, SC_EOL_LF);
@@ -81,4 +85,74 @@ void TMemo::SetFont(const char* face, int points) {
     Send(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<LPARAM>(face));
     Send(SCI_STYLESETSIZE, STYLE_DEFAULT, points);
     Send(SCI_STYLECLEARALL);
+}
+
+bool TMemo::CopyLazily(HWND owner) {
+    if (Send(SCI_GETSELECTIONS) != 1 || Send(SCI_SELECTIONISRECTANGLE))
+        return false;
+    const LRESULT start = Send(SCI_GETSELECTIONSTART), end = Send(SCI_GETSELECTIONEND);
+    if (start == end)
+        return true; // nothing to copy, as the text area has it
+    if (!OpenClipboard(owner))
+        return false;
+    EmptyClipboard(); // the owner is told to forget an earlier copy (ForgetCopy)
+    ForgetCopy();
+    copyDocument_ = Send(SCI_GETDOCPOINTER);
+    Send(SCI_ADDREFDOCUMENT, 0, copyDocument_);
+    copyStart_ = start;
+    copyEnd_ = end;
+    SetClipboardData(CF_UNICODETEXT, nullptr); // rendered when asked for
+    CloseClipboard();
+    WatchForChanges();
+    return true;
+}
+
+void TMemo::TakeCopy() {
+    if (!copyDocument_)
+        return;
+    SendMessageW(copyReader_, SCI_SETDOCPOINTER, 0, copyDocument_);
+    const auto* text = reinterpret_cast<const char*>(
+        SendMessageW(copyReader_, SCI_GETRANGEPOINTER, copyStart_, copyEnd_ - copyStart_));
+    copyBytes_.assign(text, static_cast<std::size_t>(copyEnd_ - copyStart_));
+    SendMessageW(copyReader_, SCI_SETDOCPOINTER, 0, 0);
+    Send(SCI_RELEASEDOCUMENT, 0, copyDocument_);
+    copyDocument_ = 0;
+    WatchForChanges();
+}
+
+HGLOBAL TMemo::RenderCopy() {
+    TakeCopy();
+    const int length = MultiByteToWideChar(CP_UTF8, 0, copyBytes_.data(),
+                                           static_cast<int>(copyBytes_.size()), nullptr, 0);
+    HGLOBAL global =
+        GlobalAlloc(GMEM_MOVEABLE, (static_cast<SIZE_T>(length) + 1) * sizeof(wchar_t));
+    if (!global)
+        return nullptr;
+    auto* wide = static_cast<wchar_t*>(GlobalLock(global));
+    MultiByteToWideChar(CP_UTF8, 0, copyBytes_.data(), static_cast<int>(copyBytes_.size()), wide,
+                        length);
+    wide[length] = L'\0';
+    GlobalUnlock(global);
+    return global;
+}
+
+void TMemo::BeforeChange() {
+    if (copyDocument_ && copyDocument_ == Send(SCI_GETDOCPOINTER))
+        TakeCopy();
+}
+
+void TMemo::ForgetCopy() {
+    if (copyDocument_)
+        Send(SCI_RELEASEDOCUMENT, 0, copyDocument_);
+    copyDocument_ = 0;
+    copyBytes_.clear();
+    copyBytes_.shrink_to_fit();
+    WatchForChanges();
+}
+
+// While the copy is still to be read from the shown document, a change to it is told
+// first; otherwise no change is told (each would copy the inserted text).
+void TMemo::WatchForChanges() {
+    const bool watch = copyDocument_ && copyDocument_ == Send(SCI_GETDOCPOINTER);
+    Send(SCI_SETMODEVENTMASK, watch ? SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE : 0);
 }

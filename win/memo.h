@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // An editable, unwrapped text area with a vertical scroll bar only. Its text is held as
@@ -33,9 +34,29 @@ public:
     // The font in points, at the window's DPI (Scintilla scales it itself).
     void SetFont(const char* face, int points);
 
+    // Ctrl+C without copying a long listing at once: owner (the form) offers the clipboard
+    // text, and the selection is read only when a program pastes it (RenderCopy), or just
+    // before the text changes (BeforeChange). False when the selection is not one plain
+    // range: the text area then copies itself.
+    bool CopyLazily(HWND owner);
+    // The copied text as the clipboard takes it (CF_UNICODETEXT), or null.
+    HGLOBAL RenderCopy();
+    // A change to the text is about to be made (a notice from the text area).
+    void BeforeChange();
+    // Another program owns the clipboard now.
+    void ForgetCopy();
+
 private:
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void TakeCopy(); // the copied bytes, read now; the document is let go
+    void WatchForChanges();
 
     HWND hwnd_;
+    HWND copyReader_; // a hidden text area that reads the copied document (destroyed with
+                      // the thread, as the program ends)
     bool readOnly_ = false;
+    // The copy offered and not read yet: its document (held) and range; or its bytes.
+    LRESULT copyDocument_ = 0;
+    std::intptr_t copyStart_ = 0, copyEnd_ = 0;
+    std::string copyBytes_;
 };

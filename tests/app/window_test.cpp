@@ -9,6 +9,7 @@
 #include "tests/test_files.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -53,6 +54,7 @@ void RecordBox(QMessageBox& box) {
 struct DialogTurn {
     QString answer; // empty: the user cancels
     QString shownPath;
+    QString shownFolder{};
     QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
 };
@@ -208,6 +210,7 @@ private slots:
     void cancelWhileWaitingOnFifo_data();
     void cancelWhileWaitingOnFifo();
     void closingDuringConversionCancelsIt();
+    void cancelAfterTheSaveStopsTheShowing();
     void savedListingIsReported();
     void tabMovesFocusBothWays();
     void keyPressesFocusedButton_data();
@@ -222,12 +225,14 @@ private slots:
     void namesThatAreNotUtf8();
     void quickSuccessiveDropsConvertOnce();
     void filesInTurnSayWhichAndGoOnAfterAFailure();
+    void stripKeepsTheVerdictWhole();
     void cancelStopsTheFilesQueued();
     void textAreaOutOfMemoryStillSaves();
     void otherDropsAreRefused_data();
     void otherDropsAreRefused();
     void dialogFileSurvivesRestart();
     void selectAllAndCopy();
+    void copyIsTheTextAsSelected();
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
@@ -266,6 +271,7 @@ void WindowTest::init() {
     form_ = std::make_unique<TForm1>([this](QFileDialog& dialog) {
         DialogTurn& turn = turns_.back();
         turn.shownPath = dialog.selectedFiles().value(0);
+        turn.shownFolder = dialog.directory().absolutePath();
         turn.fileMode = dialog.fileMode();
         turn.acceptMode = dialog.acceptMode();
         if (turn.answer.isEmpty())
@@ -556,7 +562,7 @@ void WindowTest::conversionKeepsHandlingEvents() {
     Fifo fifo(path);
     QVERIFY(fifo.Make());
     int ticks = 0;
-    bool busyWindowSeen = false;
+    bool busyWindowSeen = false, fed = false;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] {
         if (!form_->Converting() || !fifo.ReaderWaits())
@@ -564,10 +570,12 @@ void WindowTest::conversionKeepsHandlingEvents() {
         if (++ticks == 1)
             busyWindowSeen = form_->Converting() && !form_->btnSelect->isEnabled() &&
                              form_->btnCancel->isVisible() && form_->MemoOut->isReadOnly() &&
-                             form_->progressBar->isVisible() &&
-                             form_->progressBar->text() == "0 MiB read";
-        if (ticks == 5)
+                             form_->progressBar->isVisible();
+        // The reader waits, and the window says for what, before anything is fed.
+        if (ticks >= 5 && !fed && form_->progressBar->text() == "Waiting for data from stream") {
+            fed = true;
             QVERIFY(fifo.Feed(Counting(17)));
+        }
     });
     ticker.start(10);
 
@@ -670,6 +678,40 @@ void WindowTest::cancelWhileWaitingOnFifo() {
 void WindowTest::closingDuringConversionCancelsIt() {
     ConvertBigFileAnd([&] { form_->close(); });
     QVERIFY(!form_->isVisible());
+}
+
+// The listing is in place while the text area still has tens of megabytes to show: Esc
+// then stops the showing at once, and Cancel goes, as nothing is left to stop. (The
+// window waits at its first text until the save: the listing, 54 MB, fits in what the
+// text area is handed ahead.)
+void WindowTest::cancelAfterTheSaveStopsTheShowing() {
+    const QString path = MakeFile("big.bin", Random(10'000'000));
+    const QByteArray earlier = "an earlier listing\r\n";
+    WriteAll(path + ".hex", earlier);
+    const auto saved = [&] { return QFileInfo(path + ".hex").size() != earlier.size(); };
+    std::size_t shownAtEsc = 0;
+    bool cancelGone = false;
+    WhenListingArrives([&] {
+        QDeadlineTimer deadline(60'000);
+        while (!saved() && !deadline.hasExpired())
+            std::this_thread::yield();
+        QCOMPARE(QApplication::focusWidget(), form_->btnCancel);
+        QTest::keyClick(form_->btnCancel, Qt::Key_Escape);
+        shownAtEsc = MemoText().size();
+        cancelGone = form_->Converting() && !form_->btnCancel->isVisible() &&
+                     QApplication::focusWidget() == form_->MemoOut;
+    });
+
+    ClickSelect(path);
+
+    QCOMPARE(form_->lblStatus->toolTip(),
+             "Saved " + path + ".hex (53,975,714 bytes); not all of it is shown: Cancelled");
+    QVERIFY(cancelGone);
+    QVERIFY(shownAtEsc > 0);
+    QCOMPARE(MemoText().size(), shownAtEsc); // nothing more after the Esc
+    QVERIFY(ReadAll(path + ".hex") == ListingOf(path).file);
+    QCOMPARE(QApplication::focusWidget(), form_->btnSelect);
+    QCOMPARE(shownBoxes.size(), 0u);
 }
 
 void WindowTest::savedListingIsReported() {
@@ -803,6 +845,15 @@ void WindowTest::namesThatAreNotUtf8() {
     }
     WaitUntilIdle();
 
+    // The dialog keeps the name's bytes, and opens in its folder.
+    QCOMPARE(DialogSettings().value("OpenDialog1/FileName").toByteArray().toStdString(), path);
+    DialogTurn turn;
+    turns_.push_back(turn);
+    QTest::mouseClick(form_->btnSelect, Qt::LeftButton);
+    QCOMPARE(turns_.back().shownFolder, folder_->path());
+    QVERIFY2(!turns_.back().shownPath.contains(QChar::ReplacementCharacter),
+             qPrintable(turns_.back().shownPath));
+
     const bool saved = quarvel::test::Exists(path + ".hex");
     const std::string listing = saved ? quarvel::test::ReadBytes(path + ".hex") : "";
     ::unlink(path.c_str()); // QTemporaryDir removes by names it can decode only
@@ -875,7 +926,38 @@ void WindowTest::filesInTurnSayWhichAndGoOnAfterAFailure() {
     QCOMPARE(shownBoxes.front().status, "Could not convert " + missing + ": File not found.");
     QCOMPARE(ReadAll(first + ".hex"), ListingOf(first).file);
     QCOMPARE(MemoText(), SeventeenBytesListing("last.bin").toStdString());
-    QCOMPARE(form_->lblStatus->toolTip(), "Saved " + last + ".hex (110 bytes)");
+    QCOMPARE(form_->lblStatus->text(),
+             QStringLiteral("2 of 3 saved; not converted: nope.bin (File not found)"));
+    QCOMPARE(form_->lblStatus->toolTip(),
+             "Saved " + first + ".hex (16,233,517 bytes)\n" + "Could not convert " + missing +
+                 ": File not found.\nSaved " + last + ".hex (110 bytes)");
+}
+
+// The strip reaches across the window; a path too long for it loses its middle, never what
+// happened or the byte count, and the tooltip has it all.
+void WindowTest::stripKeepsTheVerdictWhole() {
+    const QString folder = folder_->filePath(QString(60, 'f'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/" + QString(60, 'n') + ".bin";
+    WriteAll(path, Counting(17));
+    const QString bytes = " (166 bytes)";
+    const QString whole = "Saved " + path + ".hex" + bytes;
+    ClickSelect(path);
+    QCOMPARE(form_->lblStatus->toolTip(), whole);
+
+    for (const int width : {300, 601, 1000}) {
+        form_->resize(width, 675);
+        QTRY_COMPARE(form_->width(), width);
+        const QString shown = form_->lblStatus->text();
+        QVERIFY2(shown.startsWith("Saved /") && shown.endsWith(bytes) &&
+                     shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+        QVERIFY(form_->lblStatus->fontMetrics().horizontalAdvance(shown) <=
+                form_->lblStatus->width());
+        QCOMPARE(form_->lblStatus->geometry().right(), width - 9); // 8 pixels from the edge
+    }
+    form_->resize(2000, 675);
+    QTRY_COMPARE(form_->lblStatus->text(), whole);
 }
 
 void WindowTest::cancelStopsTheFilesQueued() {
@@ -989,6 +1071,26 @@ void WindowTest::selectAllAndCopy() {
     QCOMPARE(copied->text().toStdString(), text);
     QCOMPARE(copied->data("text/plain").toStdString(), text);
     QCOMPARE(MemoText(), std::string("typed over"));
+}
+
+// The clipboard's copy is read from the listing only when a program pastes it: it is still
+// exactly what was selected after the text area has moved on to another listing, and a
+// part of a line copies as that part.
+void WindowTest::copyIsTheTextAsSelected() {
+    const QString first = MakeFile("first.bin", Random(5000));
+    ClickSelect(first);
+    const std::string text = MemoText();
+    TMemo* memo = form_->MemoOut;
+    memo->SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 30UL, 7L); // caret, anchor
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+
+    ClickSelect(MakeFile("second.bin", Counting(17)));
+
+    QCOMPARE(MemoText(), SeventeenBytesListing("second.bin").toStdString());
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->data("text/plain").toStdString(), text.substr(7, 23));
+    QCOMPARE(copied->text().toStdString(), text.substr(7, 23));
 }
 
 int main(int argc, char** argv) {

@@ -81,14 +81,14 @@ expected_listing() {
   (cd "$work/expected" && "$cli" "$1")
 }
 
-# The window saved FILE's listing as the CLI does, says so, and shows its lines with LF
-# between them.
+# The window saved FILE's listing as the CLI does, says so (or says STATUS, after a run of
+# several files), and shows its lines with LF between them.
 check_converted() {
   local file=$1 bytes
   expected_listing "$file"
   bytes=$(stat -c %s "$work/expected/$file.hex")
   wait_until "the status strip says $file was saved" \
-    status_is "Saved $(win_path "$work/$file.hex") ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes)"
+    status_is "${2:-Saved $(win_path "$work/$file.hex") ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes)}"
   cmp "$work/$file.hex" "$work/expected/$file.hex"
   probe text >"$work/shown"
   tr -d '\r' <"$work/expected/$file.hex" | head -c -1 | cmp - "$work/shown"
@@ -225,7 +225,9 @@ scenario_select_all_and_copy() {
   check_converted copied.bin
   keys Tab
   wait_until "Tab leaves the focus on the text area" focus_is Scintilla
-  keys ctrl+a ctrl+c
+  # The copy is read when pasted: typing over the listing first leaves it as copied.
+  keys ctrl+a ctrl+c x
+  wait_until "the listing is typed over" eval '[ "$(probe text)" = x ]'
   wait_until "the clipboard holds the listing" clipboard_holds "$work/shown"
   close_window
 }
@@ -241,6 +243,23 @@ scenario_esc_cancels_a_60_mb_conversion() {
   close_window
 }
 
+# The listing of 12 MB of zeros (65 MB) is saved long before the window has shown it: Esc
+# then stops the showing at once, and the strip says so.
+scenario_esc_after_the_save_stops_the_showing() {
+  truncate -s 12M "$work/saved.bin"
+  expected_listing saved.bin
+  local bytes
+  bytes=$(stat -c %s "$work/expected/saved.bin.hex" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta')
+  start_window "$(win_path "$work/saved.bin")"
+  wait_until "the listing is saved" test -e "$work/saved.bin.hex"
+  keys Escape
+  wait_until "the strip says not all is shown" status_is \
+    "Saved $(win_path "$work/saved.bin.hex") ($bytes bytes); not all of it is shown: Cancelled"
+  cmp "$work/saved.bin.hex" "$work/expected/saved.bin.hex"
+  controls_show 'Button 163,8 75x25 hidden enabled "Cancel"'
+  close_window
+}
+
 # A drop with a folder in it is refused whole; files convert in turn, as from the dialog.
 scenario_dropped_files_convert() {
   make_input dropped1.bin 70000 1603
@@ -249,7 +268,7 @@ scenario_dropped_files_convert() {
   start_window
   probe drop "$(win_path "$work/folder")" "$(win_path "$work/dropped1.bin")"
   probe drop "$(win_path "$work/dropped1.bin")" "$(win_path "$work/dropped2.bin")"
-  check_converted dropped2.bin
+  check_converted dropped2.bin "2 of 2 saved"
   expected_listing dropped1.bin
   cmp "$work/dropped1.bin.hex" "$work/expected/dropped1.bin.hex"
   box_gone Quarvel || { echo "FAIL: the folder was taken"; return 1; }
@@ -289,6 +308,7 @@ scenarios=("$@")
   keys
   select_all_and_copy
   esc_cancels_a_60_mb_conversion
+  esc_after_the_save_stops_the_showing
   dropped_files_convert
   closing_during_a_conversion_ends_the_program
 )

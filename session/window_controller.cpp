@@ -1,0 +1,229 @@
+#include "session/window_controller.h"
+
+#include "engine/shown_name.h"
+#include "platform/path.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quarvel {
+namespace {
+
+// Opening a file takes no longer: an open still under way by then waits for something.
+constexpr std::chrono::milliseconds kOpenGrace(250);
+
+} // namespace
+
+WindowController::WindowController(Options options)
+    : options_(std::move(options)), files_(options_.absolute) {}
+
+WindowController::~WindowController() = default;
+
+std::optional<WindowUpdate> WindowController::StartChosen(const std::string& path) {
+    if (Converting())
+        return std::nullopt;
+    files_.BeginChosen(path);
+    verdicts_.clear();
+    WindowUpdate update;
+    StartNext(update);
+    return update;
+}
+
+std::optional<WindowUpdate> WindowController::StartGiven(const std::vector<std::string>& paths) {
+    if (Converting() || paths.empty())
+        return std::nullopt;
+    files_.BeginGiven(paths);
+    verdicts_.clear();
+    WindowUpdate update;
+    StartNext(update);
+    return update;
+}
+
+void WindowController::StartNext(WindowUpdate& update) {
+    const auto [path, given] = files_.TakeNext();
+    if (given)
+        update.rememberFile = path;
+    update.clearText = true;
+    update.status = StatusView();
+    session_ = std::make_unique<ConversionSession>(path, options_.wake, options_.session);
+    started_ = std::chrono::steady_clock::now();
+    update.converting = true;
+    update.cancelShown = cancelShown_ = true;
+    update.progress = ProgressNow();
+}
+
+void WindowController::FollowCancel(WindowUpdate& update) {
+    if (cancelShown_ && session_ && !session_->CanStop())
+        update.cancelShown = cancelShown_ = false;
+}
+
+WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) {
+    WindowUpdate update;
+    if (!session_)
+        return update;
+    if (session_->Deliver(append, options_.deliverBudget)) {
+        update.deliverAgain = true;
+        FollowCancel(update);
+        return update;
+    }
+    std::optional<SessionOutcome> outcome = session_->TakeOutcome();
+    if (!outcome) {
+        FollowCancel(update);
+        return update;
+    }
+    const std::string path = session_->Path();
+    session_.reset();
+    if (options_.sessionEnded)
+        options_.sessionEnded();
+    Finish(*outcome, path, update);
+    return update;
+}
+
+void WindowController::Finish(const SessionOutcome& outcome, const std::string& path,
+                              WindowUpdate& update) {
+    using Kind = SessionOutcome::Kind;
+    update.converting = false;
+    update.cancelShown = cancelShown_ = false;
+    update.endBySignal = endingSignal_;
+    FileVerdict verdict{path, outcome.kind == Kind::kSaved, "", ""};
+    StatusText status;
+    switch (outcome.kind) {
+    case Kind::kCancelled: {
+        update.clearText = true;
+        const std::vector<std::string> dropped = files_.DropRest();
+        status = CancelledStatus(static_cast<int>(dropped.size()));
+        verdict.reason = "Cancelled";
+        verdict.statusLine = "Cancelled: nothing saved of " + ShownName(path);
+        verdicts_.push_back(verdict);
+        for (const std::string& file : dropped)
+            verdicts_.push_back({file, false, "Cancelled", "Not converted: " + ShownName(file)});
+        // A cancel of the run's first file says so alone: nothing of the run was saved.
+        if (verdicts_.size() == dropped.size() + 1)
+            verdicts_.clear();
+        break;
+    }
+    case Kind::kFailed:
+        // What was listed by then stays; the next file follows once the box is closed.
+        status = FailedStatus(path, outcome.failure);
+        verdict.reason = FailureMessage(outcome.failure);
+        if (endingSignal_ == 0) // no box holds up the end
+            update.errorBox = ErrorBoxText(verdict.reason);
+        break;
+    case Kind::kSaved:
+        if (outcome.displayFailure) {
+            status = SavedNotAllShownStatus(outcome.listingPath, outcome.listingBytes,
+                                            outcome.displayFailure);
+            verdict.reason = FailureMessage(outcome.displayFailure);
+        } else {
+            status = SavedStatus(outcome.listingPath, outcome.listingBytes);
+        }
+        break;
+    }
+    if (outcome.kind != Kind::kCancelled) {
+        verdict.statusLine = status.Whole();
+        verdicts_.push_back(verdict);
+    }
+    if (!files_.HasNext())
+        EndRun(status, update);
+    else if (outcome.kind == Kind::kFailed) // shown behind the box
+        update.status = StatusView{status, status.Whole()};
+    else
+        StartNext(update);
+}
+
+void WindowController::EndRun(const StatusText& last, WindowUpdate& update) {
+    if (files_.Count() <= 1 || verdicts_.empty()) {
+        update.status = StatusView{last, last.Whole()};
+        return;
+    }
+    StatusView view{RunSummary(verdicts_, files_.Count()), ""};
+    for (const FileVerdict& verdict : verdicts_)
+        view.tooltip += (view.tooltip.empty() ? "" : "\n") + verdict.statusLine;
+    update.status = view;
+}
+
+WindowUpdate WindowController::ErrorBoxClosed() {
+    WindowUpdate update;
+    if (files_.HasNext() && !Converting())
+        StartNext(update);
+    return update;
+}
+
+WindowUpdate WindowController::Tick() {
+    WindowUpdate update;
+    if (session_) {
+        update.progress = ProgressNow();
+        FollowCancel(update);
+    }
+    return update;
+}
+
+WindowUpdate WindowController::Cancel() {
+    WindowUpdate update;
+    if (session_) {
+        session_->Cancel();
+        FollowCancel(update);
+    }
+    return update;
+}
+
+WindowUpdate WindowController::Close() {
+    files_.DropRest(); // none starts after it
+    return Cancel();
+}
+
+void WindowController::Stop() {
+    Close();
+    if (!session_)
+        return;
+    session_.reset();
+    if (options_.sessionEnded)
+        options_.sessionEnded();
+}
+
+WindowUpdate WindowController::Signal(int signal) {
+    endingSignal_ = signal;
+    files_.DropRest();
+    WindowUpdate update;
+    if (!session_)
+        update.endBySignal = signal;
+    else
+        session_->Cancel(); // the program ends with the outcome, once nothing is half saved
+    return update;
+}
+
+// A stream that has given nothing yet says so, as does an input whose open still waits (a
+// FIFO with no writer) once an open would have been done; a file counts its percent from
+// the open on.
+ProgressView WindowController::ProgressNow() const {
+    const JobProgress progress = session_->Progress();
+    const std::string position = files_.Position();
+    ProgressView view;
+    view.text = position.empty() ? "" : position + "  ";
+    const bool opening = !session_->InputOpen();
+    if (!opening && progress.totalBytes >= 0) { // percent of a file's size
+        view.percent = progress.totalBytes == 0
+                           ? 0
+                           : static_cast<int>(std::min<std::int64_t>(
+                                 progress.bytesRead * 100 / progress.totalBytes, 100));
+        view.text += std::to_string(*view.percent) + "%";
+    } else if (opening && std::chrono::steady_clock::now() - started_ < kOpenGrace) {
+        view.text = position; // nothing to say yet
+    } else if (!session_->DataCame()) {
+        view.text = position.empty()
+                        ? "Waiting for data from " +
+                              ShownName(session_->Path().substr(FileNameStart(session_->Path())))
+                        : position + "  waiting for data";
+    } else { // MiB read from a stream
+        view.text += std::to_string(progress.bytesRead >> 20) + " MiB read";
+    }
+    return view;
+}
+
+std::optional<std::uint64_t> WindowController::RoomWorthReserving() const {
+    if (!session_ || session_->Progress().totalBytes < 0)
+        return std::nullopt;
+    return session_->RoomWorthReserving();
+}
+
+} // namespace quarvel

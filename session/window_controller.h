@@ -1,0 +1,133 @@
+// What a window decides, whatever toolkit draws it: which file converts next, what its text
+// area, progress, status strip and error box show, and when the program ends. A front end
+// turns its events into calls and the answers into pixels.
+#pragma once
+
+#include "session/conversion_session.h"
+#include "session/file_queue.h"
+#include "session/window_texts.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarvel {
+
+// The progress beside Cancel while a file converts.
+struct ProgressView {
+    std::optional<int> percent; // of a file's size; none for a stream (the bar stays empty)
+    // All the bar says: "2 of 3: rom.bin  45%", "12 MiB read", "Waiting for data from fifo".
+    std::string text;
+};
+
+// The status strip: the text, and the tooltip that has it all: after a run of several files,
+// every file's outcome, one a line.
+struct StatusView {
+    StatusText text;
+    std::string tooltip;
+    friend bool operator==(const StatusView&, const StatusView&) = default;
+};
+
+// What the window changes after an event, in this order; a field left empty changes
+// nothing. Texts are UTF-8, names in them shown, never obeyed (see ShownName).
+struct WindowUpdate {
+    // An empty text area, its old text freed at once.
+    bool clearText = false;
+    // The dialog's last file from now on: a path's bytes as the system gave them.
+    std::optional<std::string> rememberFile;
+    // While converting: Select off, drops refused, the text area read-only and without
+    // undo history, the progress and Cancel shown instead of the strip; and the progress
+    // asked for (Tick) every 100 ms or so.
+    std::optional<bool> converting;
+    // Cancel, beside the progress while converting: shown as long as it would stop
+    // something (a conversion not saved yet, or the showing of a saved one).
+    std::optional<bool> cancelShown;
+    std::optional<ProgressView> progress;
+    // The status strip: its text (fitted to its width with FitStatus) and tooltip.
+    std::optional<StatusView> status;
+    // Deliver is to be called again once painting and input have had their turn.
+    bool deliverAgain = false;
+    // The program ends by this signal (SIGINT, SIGTERM, SIGHUP), nothing half saved.
+    int endBySignal = 0;
+    // Last: the error box with this text, then a call of ErrorBoxClosed.
+    std::optional<std::string> errorBox;
+};
+
+class WindowController {
+public:
+    struct Options {
+        // A path as the system's own calls make it absolute (files given to the window).
+        FileQueue::AbsoluteFn absolute;
+        // On a worker thread: asks the window's thread to call Deliver (see ConversionSession).
+        ConversionSession::WakeFn wake;
+        // How long one Deliver may spend showing text.
+        std::chrono::milliseconds deliverBudget{15};
+        // Each session's options: room made ahead on the worker, limits for tests.
+        ConversionSession::Options session;
+        // On the window's thread once a session's worker has ended, before the next file
+        // starts: room made for its listing and not used can be given back.
+        std::function<void()> sessionEnded;
+    };
+
+    explicit WindowController(Options options);
+    // Cancels a running conversion and waits for its worker.
+    ~WindowController();
+    WindowController(const WindowController&) = delete;
+    WindowController& operator=(const WindowController&) = delete;
+
+    bool Converting() const { return session_ != nullptr; }
+
+    // A new run: one file chosen in the dialog (as the dialog gave it), or the files given
+    // (dropped, or on the command line) in this order. Nothing when a conversion runs or
+    // there is no file: the window then refuses what was asked.
+    std::optional<WindowUpdate> StartChosen(const std::string& path);
+    std::optional<WindowUpdate> StartGiven(const std::vector<std::string>& paths);
+
+    // The worker's wake-up, and the resumption that deliverAgain asks for: text into
+    // append, within the delivery budget, and once all is shown, the outcome.
+    WindowUpdate Deliver(const ConversionSession::SinkFn& append);
+    // The progress timer.
+    WindowUpdate Tick();
+    // Cancel, Esc: the running file and the files queued after it; after the listing's
+    // save, the rest of its showing.
+    WindowUpdate Cancel();
+    // The window closes: as a cancel, and no file starts after it.
+    WindowUpdate Close();
+    // The window goes away: a running conversion is cancelled and its worker waited for
+    // (sessionEnded is told), and nothing starts after it.
+    void Stop();
+    // SIGINT, SIGTERM, SIGHUP: ends the program once no save is under way, a running
+    // conversion cancelled first.
+    WindowUpdate Signal(int signal);
+    // The error box of a failure was closed: the next file queued, if any.
+    WindowUpdate ErrorBoxClosed();
+
+    // For a text area that takes its room on its own thread: the room worth taking ahead
+    // for the running file's listing (see ConversionSession); nothing until its size is
+    // known.
+    std::optional<std::uint64_t> RoomWorthReserving() const;
+    // The running conversion, for tests and benchmarks; null when none runs.
+    const ConversionSession* Running() const { return session_.get(); }
+
+private:
+    void StartNext(WindowUpdate& update);
+    void Finish(const SessionOutcome& outcome, const std::string& path, WindowUpdate& update);
+    // The strip once the run is over: the file's own status, or after several, the summary.
+    void EndRun(const StatusText& last, WindowUpdate& update);
+    ProgressView ProgressNow() const;
+    // Cancel hidden once nothing is left to stop.
+    void FollowCancel(WindowUpdate& update);
+
+    Options options_;
+    FileQueue files_;
+    std::unique_ptr<ConversionSession> session_;
+    int endingSignal_ = 0;
+    std::chrono::steady_clock::time_point started_; // the running file's start
+    std::vector<FileVerdict> verdicts_;             // of the files of the run done so far
+    bool cancelShown_ = false;
+};
+
+} // namespace quarvel

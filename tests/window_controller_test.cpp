@@ -1,0 +1,479 @@
+// The window's decisions with no window: a fake front end applies the controller's answers
+// as a window would (text, strip, error box, progress) and records what it was told.
+#include "session/window_controller.h"
+
+#include "tests/expected_listing.h"
+#include "tests/test_files.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quarvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMiB = 1 << 20;
+constexpr int kSigterm = 15;
+
+// Polls until ready() holds or the time is up.
+bool Eventually(const std::function<bool()>& ready, std::chrono::seconds within = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A window as the controller sees it: it shows each answer and keeps what it showed.
+class FakeWindow {
+public:
+    explicit FakeWindow(std::size_t maxQueuedBytes = ConversionSession::kMaxQueuedBytes,
+                        std::chrono::milliseconds deliverBudget = 5ms) {
+        WindowController::Options options;
+        options.absolute = [](const std::string& path) { return path; };
+        options.wake = [this] {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+            wakeup_.notify_all();
+        };
+        options.deliverBudget = deliverBudget;
+        options.session.maxQueuedBytes = maxQueuedBytes;
+        options.sessionEnded = [this] { ++sessionsEnded; };
+        controller.emplace(std::move(options));
+    }
+
+    void Apply(const WindowUpdate& update) {
+        if (update.clearText)
+            text.clear();
+        if (update.rememberFile)
+            remembered.push_back(*update.rememberFile);
+        if (update.converting)
+            converting = cancelShown = *update.converting;
+        if (update.cancelShown)
+            cancelShown = *update.cancelShown;
+        if (update.progress) {
+            progress = *update.progress;
+            if (update.converting == true)
+                startProgress.push_back(progress.text);
+        }
+        if (update.status) {
+            status = update.status->text.Whole();
+            tooltip = update.status->tooltip;
+            if (!status.empty())
+                statuses.push_back(status);
+        }
+        if (update.deliverAgain) // the timer that resumes it, until it fires
+            deliverAgain = true;
+        if (update.endBySignal != 0)
+            endedBy = update.endBySignal;
+        if (update.errorBox) {
+            boxes.push_back(*update.errorBox + " | behind it: " + status);
+            if (whileTheBoxShows)
+                Apply(whileTheBoxShows());
+            Apply(controller->ErrorBoxClosed());
+        }
+    }
+
+    bool Start(const std::vector<std::string>& paths) {
+        const std::optional<WindowUpdate> update = controller->StartGiven(paths);
+        if (update)
+            Apply(*update);
+        return update.has_value();
+    }
+
+    void AwaitWake() {
+        std::unique_lock lock(mutex_);
+        ASSERT_TRUE(wakeup_.wait_for(lock, 30s, [this] { return woken_; }));
+        woken_ = false;
+    }
+
+    // One wake-up (or a resumption) and what it brings.
+    void DeliverOnce() {
+        if (!std::exchange(deliverAgain, false))
+            AwaitWake();
+        DeliverNow();
+    }
+
+    void DeliverNow() {
+        Apply(controller->Deliver([this](std::string_view shown) {
+            if (failAfter && text.size() >= *failAfter)
+                throw std::bad_alloc();
+            text.append(shown);
+        }));
+    }
+
+    // Until no conversion runs.
+    void RunToEnd() {
+        while (controller->Converting() && !::testing::Test::HasFatalFailure())
+            DeliverOnce();
+    }
+
+    std::optional<WindowController> controller;
+    std::string text;
+    std::string status; // the strip's whole text
+    std::string tooltip;
+    std::vector<std::string> statuses; // every strip text but the empty one
+    std::vector<std::string> boxes;    // each box's text, and the strip behind it
+    std::vector<std::string> remembered;
+    std::vector<std::string> startProgress; // the progress as each file started
+    ProgressView progress;
+    bool converting = false;
+    bool cancelShown = false;
+    bool deliverAgain = false;
+    int endedBy = 0;
+    int sessionsEnded = 0;
+    std::optional<std::size_t> failAfter;           // the text area runs out of room past this
+    std::function<WindowUpdate()> whileTheBoxShows; // an event while the error box shows
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wakeup_;
+    bool woken_ = false;
+};
+
+class WindowControllerTest : public ::testing::Test {
+protected:
+    std::string Small(const std::string& name) {
+        const std::string path = folder_.File(name);
+        test::WriteBytes(path, test::Sequence(17));
+        return path;
+    }
+
+    // 3 MiB of pseudo-random bytes (seed 7), with an earlier listing beside it.
+    std::string Big(const std::string& name) {
+        const std::string path = folder_.File(name);
+        test::WriteBytes(path, test::RandomBytes(3 * kMiB, 7));
+        test::WriteBytes(path + ".hex", kEarlier);
+        return path;
+    }
+
+    static std::string Shown(const std::string& name, const std::string& path) {
+        std::string text = test::Joined(test::ListingLines(name, test::ReadBytes(path)), "\n");
+        text.pop_back();
+        return text;
+    }
+
+    static constexpr const char* kEarlier = "an earlier listing\r\n";
+    static constexpr const char* kSmallListing =
+        ";a.bin_0:\n"
+        "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,"
+        "0x0F,_\n"
+        "\t0x10";
+    test::TempDir folder_;
+};
+
+TEST_F(WindowControllerTest, OneChosenFileIsShownSavedAndReported) {
+    FakeWindow window;
+    window.text = "an earlier listing";
+    const std::string path = Small("a.bin");
+    const std::optional<WindowUpdate> start = window.controller->StartChosen(path);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(start->clearText);
+    EXPECT_EQ(start->status, StatusView());
+    EXPECT_FALSE(start->rememberFile) << "the dialog remembers a file it gave itself";
+    window.Apply(*start);
+    EXPECT_TRUE(window.converting);
+
+    window.RunToEnd();
+
+    EXPECT_EQ(window.text, kSmallListing);
+    EXPECT_EQ(window.status, "Saved " + path + ".hex (107 bytes)");
+    EXPECT_FALSE(window.converting);
+    EXPECT_EQ(window.boxes, std::vector<std::string>{});
+    EXPECT_EQ(window.sessionsEnded, 1);
+    EXPECT_FALSE(window.controller->Tick().progress) << "no progress once nothing runs";
+}
+
+// A second run cannot start while one converts; nothing changes then.
+TEST_F(WindowControllerTest, NoSecondRunDuringOne) {
+    FakeWindow window(1);
+    const std::string path = Big("big.bin");
+    ASSERT_TRUE(window.Start({path}));
+
+    EXPECT_FALSE(window.controller->StartChosen(Small("a.bin")));
+    EXPECT_FALSE(window.Start({Small("b.bin")}));
+    EXPECT_FALSE(FakeWindow().Start({})) << "an empty run";
+
+    window.RunToEnd();
+    EXPECT_EQ(window.status, "Saved " + path + ".hex (16,973,354 bytes)");
+}
+
+// Given files convert in turn, each remembered by the dialog and named by the progress; a
+// failure shows its box with the strip behind it, and the next file follows once the box
+// is closed. What was shown before a failure stays.
+TEST_F(WindowControllerTest, GivenFilesInTurnGoOnAfterAFailure) {
+    FakeWindow window;
+    const std::string a = Small("a.bin"), missing = folder_.File("nope.bin"), c = Small("c.bin");
+
+    ASSERT_TRUE(window.Start({a, missing, c}));
+    window.RunToEnd();
+
+    EXPECT_EQ(window.remembered, (std::vector<std::string>{a, missing, c}));
+    // (Each as it starts, its input not open yet.)
+    EXPECT_EQ(window.startProgress,
+              (std::vector<std::string>{"1 of 3: a.bin", "2 of 3: nope.bin", "3 of 3: c.bin"}));
+    // (A file saved is followed at once by the next one, which clears the strip.)
+    EXPECT_EQ(window.statuses,
+              (std::vector<std::string>{"Could not convert " + missing + ": File not found.",
+                                        "2 of 3 saved; not converted: nope.bin (File not found)"}));
+    EXPECT_EQ(window.tooltip, "Saved " + a + ".hex (107 bytes)\nCould not convert " + missing +
+                                  ": File not found.\nSaved " + c + ".hex (107 bytes)");
+    EXPECT_EQ(window.boxes, (std::vector<std::string>{"File not found. | behind it: Could not "
+                                                      "convert " +
+                                                      missing + ": File not found."}));
+    EXPECT_EQ(window.text, std::string(kSmallListing).replace(1, 1, "c"));
+    EXPECT_FALSE(window.converting);
+}
+
+// A failure found at the save: the whole listing was shown and stays; a failure with no
+// file after it starts nothing once its box is closed.
+TEST_F(WindowControllerTest, FailureAloneKeepsWhatWasShown) {
+    FakeWindow window;
+    const std::string path = Small("a.bin");
+    std::filesystem::create_directory(path + ".hex"); // where the listing would go
+
+    ASSERT_TRUE(window.Start({path}));
+    window.RunToEnd();
+
+    EXPECT_EQ(window.text, kSmallListing);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.status.substr(0, 18 + path.size()), "Could not convert " + path);
+    EXPECT_FALSE(window.converting);
+    EXPECT_EQ(window.sessionsEnded, 1);
+}
+
+// A cancel before the save: nothing saved, the text area emptied, the files queued after
+// it not converted; the earlier listing stays.
+TEST_F(WindowControllerTest, CancelBeforeTheSaveStopsTheRun) {
+    struct Case {
+        int files;
+        const char* status;
+    };
+    for (const Case& c : {Case{1, "Cancelled: nothing saved"},
+                          Case{2, "Cancelled: nothing saved; 1 more file not converted"},
+                          Case{3, "Cancelled: nothing saved; 2 more files not converted"}}) {
+        SCOPED_TRACE(c.files);
+        FakeWindow window(1); // the engine waits for every chunk to be taken
+        std::vector<std::string> paths{Big("big.bin")};
+        for (int i = 1; i < c.files; ++i)
+            paths.push_back(Small("more" + std::to_string(i) + ".bin"));
+        ASSERT_TRUE(window.Start(paths));
+        window.DeliverOnce(); // some text shown
+        ASSERT_FALSE(window.text.empty());
+
+        EXPECT_TRUE(window.cancelShown);
+        window.Apply(window.controller->Cancel());
+        EXPECT_FALSE(window.cancelShown) << "the cancel is under way";
+        window.RunToEnd();
+
+        EXPECT_EQ(window.status, c.status);
+        EXPECT_EQ(window.text, "");
+        EXPECT_EQ(window.remembered.size(), 1u) << "no other file started";
+        EXPECT_EQ(test::ReadBytes(paths[0] + ".hex"), kEarlier);
+        EXPECT_FALSE(test::Exists(folder_.File("more1.bin.hex")));
+    }
+}
+
+// A cancel after some files of a run: the summary counts them, and names the files not
+// converted.
+TEST_F(WindowControllerTest, CancelLaterInARunSumsItUp) {
+    FakeWindow window(1);
+    const std::string a = Small("a.bin"), big = Big("big.bin"), c = Small("c.bin");
+    ASSERT_TRUE(window.Start({a, big, c}));
+    while (window.controller->Running()->Path() != big)
+        window.DeliverOnce();
+
+    window.Apply(window.controller->Cancel());
+    window.RunToEnd();
+
+    EXPECT_EQ(window.status, "1 of 3 saved; not converted: big.bin (Cancelled), c.bin (Cancelled)");
+    EXPECT_EQ(window.tooltip, "Saved " + a + ".hex (107 bytes)\nCancelled: nothing saved of " +
+                                  big + "\nNot converted: " + c);
+    EXPECT_EQ(window.text, "");
+    EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
+}
+
+// Once the listing is in place, a cancel cannot undo it and does not report it undone: it
+// stops the showing at once, and the strip says so.
+TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
+    FakeWindow window(1, 0ms); // a chunk at a time
+    const std::string path = Big("big.bin");
+    const auto saved = [&] { return std::filesystem::file_size(path + ".hex") != 20; };
+    ASSERT_TRUE(window.Start({path}));
+    const ConversionSession& session = *window.controller->Running();
+    // A chunk at a time, each time the engine waits, until it waits with the listing saved.
+    for (;;) {
+        ASSERT_TRUE(
+            Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
+        if (saved())
+            break;
+        window.DeliverOnce();
+    }
+
+    const std::size_t shownBefore = window.text.size();
+    EXPECT_TRUE(window.cancelShown);
+
+    window.Apply(window.controller->Cancel());
+    EXPECT_FALSE(window.cancelShown) << "nothing left to stop";
+    window.RunToEnd();
+
+    EXPECT_EQ(window.status,
+              "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Cancelled");
+    EXPECT_EQ(window.text.size(), shownBefore) << "the showing stopped at once";
+    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
+                test::ExpectedListing("big.bin", test::ReadBytes(path)));
+}
+
+// Running out of room in the text area stops the showing, not the save.
+TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
+    FakeWindow window;
+    window.failAfter = 1;
+    const std::string path = Big("big.bin");
+
+    ASSERT_TRUE(window.Start({path}));
+    window.RunToEnd();
+
+    EXPECT_EQ(window.status,
+              "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Out of memory");
+    EXPECT_GE(window.text.size(), ConversionSession::kChunkBytes); // the first chunk only
+    EXPECT_LT(window.text.size(), 2 * ConversionSession::kChunkBytes);
+    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
+                test::ExpectedListing("big.bin", test::ReadBytes(path)));
+}
+
+// Closing the window cancels the running file; none of the files after it starts, not even
+// after a failure's box.
+TEST_F(WindowControllerTest, CloseWhileConvertingStartsNothingAfter) {
+    FakeWindow window(1);
+    const std::string big = Big("big.bin");
+    ASSERT_TRUE(window.Start({big, Small("a.bin")}));
+
+    window.Apply(window.controller->Close());
+    window.RunToEnd();
+
+    EXPECT_EQ(window.status, "Cancelled: nothing saved");
+    EXPECT_FALSE(test::Exists(folder_.File("a.bin.hex")));
+    EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
+
+    FakeWindow failing;
+    failing.whileTheBoxShows = [&] { return failing.controller->Close(); };
+    ASSERT_TRUE(failing.Start({folder_.File("nope.bin"), Small("b.bin")}));
+    failing.RunToEnd();
+    EXPECT_EQ(failing.boxes.size(), 1u);
+    EXPECT_FALSE(failing.converting);
+    EXPECT_FALSE(test::Exists(folder_.File("b.bin.hex")));
+}
+
+// The window going away waits for the worker and tells that its session ended.
+TEST_F(WindowControllerTest, StopWaitsForTheWorker) {
+    FakeWindow window(1);
+    const std::string big = Big("big.bin");
+    ASSERT_TRUE(window.Start({big}));
+
+    window.controller->Stop();
+
+    EXPECT_FALSE(window.controller->Converting());
+    EXPECT_EQ(window.sessionsEnded, 1);
+    EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
+}
+
+// A signal ends the program: at once when nothing runs; else once the running file's
+// outcome is in, cancelled, with no file after it and no error box holding up the end.
+TEST_F(WindowControllerTest, SignalEndsTheProgramOnceNothingIsHalfSaved) {
+    FakeWindow idle;
+    idle.Apply(idle.controller->Signal(kSigterm));
+    EXPECT_EQ(idle.endedBy, kSigterm);
+
+    FakeWindow converting(1);
+    const std::string big = Big("big.bin");
+    ASSERT_TRUE(converting.Start({big, Small("a.bin")}));
+    converting.Apply(converting.controller->Signal(kSigterm));
+    EXPECT_EQ(converting.endedBy, 0) << "not while the worker runs";
+    converting.RunToEnd();
+    EXPECT_EQ(converting.endedBy, kSigterm);
+    EXPECT_EQ(converting.status, "Cancelled: nothing saved");
+    EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
+    EXPECT_FALSE(test::Exists(folder_.File("a.bin.hex")));
+
+    FakeWindow failing;
+    ASSERT_TRUE(failing.Start({folder_.File("nope.bin"), Small("b.bin")}));
+    failing.AwaitWake(); // the failure is in
+    failing.Apply(failing.controller->Signal(kSigterm));
+    failing.DeliverNow();
+    EXPECT_FALSE(failing.controller->Converting());
+    EXPECT_EQ(failing.endedBy, kSigterm);
+    EXPECT_EQ(failing.boxes, std::vector<std::string>{});
+    EXPECT_FALSE(test::Exists(folder_.File("b.bin.hex")));
+}
+
+// The progress names the file of a run and counts the percent of a file's size.
+TEST_F(WindowControllerTest, ProgressOfAFile) {
+    FakeWindow window(1);
+    const std::string big = Big("big.bin");
+    ASSERT_TRUE(window.Start({Small("a.bin"), big}));
+    while (window.controller->Running()->Path() != big)
+        window.DeliverOnce();
+    ASSERT_TRUE(Eventually([&] { return window.controller->Running()->WaitsForRoom(); }));
+
+    const WindowUpdate tick = window.controller->Tick();
+
+    ASSERT_TRUE(tick.progress);
+    ASSERT_TRUE(tick.progress->percent);
+    const std::string percent = std::to_string(*tick.progress->percent) + "%";
+    EXPECT_EQ(tick.progress->text, "2 of 2: big.bin  " + percent);
+    EXPECT_LT(*tick.progress->percent, 100);
+    window.Apply(window.controller->Cancel());
+    window.RunToEnd();
+}
+
+#ifndef _WIN32
+// A FIFO says what the window waits for: a writer, then its first bytes; then what it gave.
+TEST_F(WindowControllerTest, ProgressOfAStreamSaysWhatItWaitsFor) {
+    const std::string fifo = folder_.File("stream");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        FakeWindow window;
+        ASSERT_TRUE(window.Start(several ? std::vector<std::string>{fifo, Small("a.bin")}
+                                         : std::vector<std::string>{fifo}));
+        const std::string waiting =
+            several ? "1 of 2: stream  waiting for data" : "Waiting for data from stream";
+        const auto progress = [&] { return window.controller->Tick().progress->text; };
+        // No writer yet: the open waits.
+        EXPECT_TRUE(Eventually([&] { return progress() == waiting; })) << progress();
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        ASSERT_TRUE(Eventually([&] { return window.controller->Running()->InputOpen(); }));
+        EXPECT_EQ(progress(), waiting) << "open, and nothing given yet";
+        const std::string bytes(17, 'x');
+        ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), 17);
+        EXPECT_TRUE(Eventually([&] {
+            return progress() == (several ? "1 of 2: stream  0 MiB read" : "0 MiB read");
+        })) << progress();
+        ::close(writer);
+        window.RunToEnd();
+    }
+}
+#endif
+
+} // namespace
+} // namespace quarvel
