@@ -23,16 +23,17 @@ std::optional<WindowUpdate> WindowController::StartChosen(const std::string& pat
     if (Converting())
         return std::nullopt;
     files_.BeginChosen(path);
-    verdicts_.clear();
-    WindowUpdate update;
-    StartNext(update);
-    return update;
+    return StartRun();
 }
 
 std::optional<WindowUpdate> WindowController::StartGiven(const std::vector<std::string>& paths) {
     if (Converting() || paths.empty())
         return std::nullopt;
     files_.BeginGiven(paths);
+    return StartRun();
+}
+
+WindowUpdate WindowController::StartRun() {
     verdicts_.clear();
     WindowUpdate update;
     StartNext(update);

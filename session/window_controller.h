@@ -113,6 +113,7 @@ public:
     const ConversionSession* Running() const { return session_.get(); }
 
 private:
+    WindowUpdate StartRun(); // the first file of a run just begun
     void StartNext(WindowUpdate& update);
     void Finish(const SessionOutcome& outcome, const std::string& path, WindowUpdate& update);
     // The strip once the run is over: the file's own status, or after several, the summary.

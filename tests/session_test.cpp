@@ -68,18 +68,6 @@ private:
     bool woken_ = false;
 };
 
-// Polls until ready() holds or the time is up.
-bool Eventually(const std::function<bool()>& ready,
-                std::chrono::steady_clock::duration within = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 std::string MessageOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -222,7 +210,7 @@ TEST_F(SessionTest, CancelDropsTheQueuedText) {
     ConversionSession::Options options;
     options.maxQueuedBytes = kMiB;
     ConversionSession session(path, frontEnd_.Wake(), options);
-    ASSERT_TRUE(Eventually([&] { return session.WaitsForRoom(); }));
+    ASSERT_TRUE(test::Eventually([&] { return session.WaitsForRoom(); }));
 
     session.Cancel();
 
@@ -260,7 +248,7 @@ TEST_F(SessionTest, SlowFrontEndHoldsTheEngineBack) {
     options.maxQueuedBytes = kMiB;
     ConversionSession session(path, frontEnd_.Wake(), options);
 
-    ASSERT_TRUE(Eventually([&] { return session.WaitsForRoom(); }));
+    ASSERT_TRUE(test::Eventually([&] { return session.WaitsForRoom(); }));
     EXPECT_LE(session.QueuedBytes(), kMiB + ConversionSession::kChunkBytes + 128);
     EXPECT_LT(session.Progress().bytesRead, 3 * kMiB);
 
@@ -299,7 +287,7 @@ TEST_F(SessionTest, CancelAfterTheSaveStopsTheShowing) {
     const std::string path = folder_.File("data.bin");
     test::WriteBytes(path, test::Sequence(17));
     ConversionSession session(path, frontEnd_.Wake());
-    ASSERT_TRUE(Eventually([&] { return session.QueuedBytes() > 0; })); // the last text
+    ASSERT_TRUE(test::Eventually([&] { return session.QueuedBytes() > 0; })); // the last text
     EXPECT_TRUE(session.CanStop());
 
     session.Cancel();
@@ -320,7 +308,7 @@ TEST_F(SessionTest, CancelOnceAllIsShownChangesNothing) {
     const std::string path = folder_.File("data.bin");
     test::WriteBytes(path, test::Sequence(17));
     ConversionSession session(path, frontEnd_.Wake());
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(test::Eventually([&] {
         session.Deliver([&](std::string_view text) { frontEnd_.shown.append(text); }, 0ms);
         return !session.CanStop();
     }));
@@ -348,7 +336,7 @@ TEST_F(SessionTest, CancelWhileTheLastTextWaitsKeepsTheSave) {
     // waits now and not still from before.)
     for (;;) {
         ASSERT_TRUE(
-            Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
+            test::Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
         if (saved())
             break;
         session.Deliver(show, 0ms);
@@ -384,12 +372,12 @@ TEST_F(SessionTest, CancelEndsAWaitOnATerminal) {
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
     ConversionSession session(terminal, frontEnd_.Wake());
-    ASSERT_TRUE(Eventually([&] { return OpenHere(terminal); })); // then it waits in a read
+    ASSERT_TRUE(test::Eventually([&] { return OpenHere(terminal); })); // then it waits in a read
     // Should the cancel not end the wait, hanging up the terminal does, after 10 s. The
     // reader looks at the cancel every 50 ms; 5 s leaves room for a loaded machine.
     std::atomic<bool> ended = false;
     std::thread hangUp([&] {
-        Eventually([&] { return ended.load(); }, 10s);
+        test::Eventually([&] { return ended.load(); }, 10s);
         ::close(master);
     });
 

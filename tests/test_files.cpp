@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -76,6 +77,16 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed) {
     for (char& b : bytes)
         b = static_cast<char>(generator() & 0xFF);
     return bytes;
+}
+
+bool Eventually(const std::function<bool()>& ready, std::chrono::steady_clock::duration within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 } // namespace quarvel::test

@@ -2,8 +2,10 @@
 // by system is in test_files_posix.cpp and test_files_windows.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quarvel::test {
@@ -47,5 +49,9 @@ int OpenFileCount();
 // Whether the system keeps name as a file's name, as given: Windows drops a final dot or
 // space, and takes ":" for a drive or a stream.
 bool IsFileName(const std::string& name);
+
+// Polls until ready() holds or the time is up; whether it came to hold.
+bool Eventually(const std::function<bool()>& ready,
+                std::chrono::steady_clock::duration within = std::chrono::seconds(20));
 
 } // namespace quarvel::test

@@ -32,17 +32,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t kMiB = 1 << 20;
 constexpr int kSigterm = 15;
 
-// Polls until ready() holds or the time is up.
-bool Eventually(const std::function<bool()>& ready, std::chrono::seconds within = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 // A window as the controller sees it: it shows each answer and keeps what it showed.
 class FakeWindow {
 public:
@@ -323,7 +312,7 @@ TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
     // A chunk at a time, each time the engine waits, until it waits with the listing saved.
     for (;;) {
         ASSERT_TRUE(
-            Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
+            test::Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
         if (saved())
             break;
         window.DeliverOnce();
@@ -432,7 +421,7 @@ TEST_F(WindowControllerTest, ProgressOfAFile) {
     ASSERT_TRUE(window.Start({Small("a.bin"), big}));
     while (window.controller->Running()->Path() != big)
         window.DeliverOnce();
-    ASSERT_TRUE(Eventually([&] { return window.controller->Running()->WaitsForRoom(); }));
+    ASSERT_TRUE(test::Eventually([&] { return window.controller->Running()->WaitsForRoom(); }));
 
     const WindowUpdate tick = window.controller->Tick();
 
@@ -459,14 +448,14 @@ TEST_F(WindowControllerTest, ProgressOfAStreamSaysWhatItWaitsFor) {
             several ? "1 of 2: stream  waiting for data" : "Waiting for data from stream";
         const auto progress = [&] { return window.controller->Tick().progress->text; };
         // No writer yet: the open waits.
-        EXPECT_TRUE(Eventually([&] { return progress() == waiting; })) << progress();
+        EXPECT_TRUE(test::Eventually([&] { return progress() == waiting; })) << progress();
         const int writer = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
-        ASSERT_TRUE(Eventually([&] { return window.controller->Running()->InputOpen(); }));
+        ASSERT_TRUE(test::Eventually([&] { return window.controller->Running()->InputOpen(); }));
         EXPECT_EQ(progress(), waiting) << "open, and nothing given yet";
         const std::string bytes(17, 'x');
         ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), 17);
-        EXPECT_TRUE(Eventually([&] {
+        EXPECT_TRUE(test::Eventually([&] {
             return progress() == (several ? "1 of 2: stream  0 MiB read" : "0 MiB read");
         })) << progress();
         ::close(writer);
