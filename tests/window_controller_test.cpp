@@ -61,8 +61,8 @@ public:
             cancelShown = *update.cancelShown;
         if (update.progress) {
             progress = *update.progress;
-            if (update.converting == true)
-                startProgress.push_back(progress.text);
+            if (update.converting == true) // a small file may be open already, at 0 %
+                startProgress.push_back(progress.text.substr(0, progress.text.find("  0%")));
         }
         if (update.status) {
             status = update.status->text.Whole();
