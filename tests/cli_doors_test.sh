@@ -34,6 +34,11 @@ kind() {
   elif [ -d "$1" ]; then echo folder; elif [ -f "$1" ]; then echo file; else echo none; fi
 }
 
+# strace -f, quietly; LeakSanitizer (the sanitizer tree) cannot work under ptrace and
+# would end the traced run with its own error. (A command, not a function: its process is
+# strace itself, whose child is quarvel-cli.)
+traced=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -o /dev/null)
+
 make_socket() {
   python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$1"
 }
@@ -169,12 +174,12 @@ rm -f out.txt
 # lands after the first block is read and before the part's end.
 head -c $((1 << 20)) /dev/zero > big.bin
 big=$(realpath big.bin)
-strace -f -o /dev/null -e trace=read -e inject=read:delay_exit=200000 \
+"${traced[@]}" -e trace=read -e inject=read:delay_exit=200000 \
   "$cli" -l 600000 -o part.hex big.bin 2> err.txt &
-traced=$!
+tracer=$!
 read_at() { # the offset quarvel-cli has read big.bin to, or nothing before it opens it
   local pid fd
-  pid=$(pgrep -P $traced -x quarvel-cli) || return
+  pid=$(pgrep -P $tracer -x quarvel-cli) || return
   for fd in /proc/$pid/fd/*; do
     [ "$(readlink "$fd")" = "$big" ] && awk '/^pos:/ { print $2 }' "/proc/$pid/fdinfo/${fd##*/}"
   done
@@ -185,7 +190,7 @@ for _ in $(seq 600); do
   sleep 0.05
 done
 printf 'rewritten bytes!' | dd of=big.bin conv=notrunc 2> /dev/null
-wait $traced
+wait $tracer
 check "a part rewritten mid-read: exit status" 1 $?
 check "a part rewritten mid-read: message" "quarvel-cli: big.bin: File changed while it was read" \
   "$(cat err.txt)"
@@ -237,7 +242,7 @@ rm -f out.txt
 # A terminating signal at the moment a temporary file is given its name leaves nothing.
 before=$(ls -A | paste -sd '|')
 for call in linkat; do
-  strace -f -o /dev/null -e inject=$call:signal=TERM "$cli" ab.bin 2> /dev/null
+  "${traced[@]}" -e inject=$call:signal=TERM "$cli" ab.bin 2> /dev/null
   check "SIGTERM at $call: exit status" 143 $?
   check "SIGTERM at $call: nothing left behind" "$before" "$(ls -A | paste -sd '|')"
 done
