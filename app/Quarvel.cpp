@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         // Before any thread starts, so that every thread has them blocked.
         quarvel::posix::DeliverTerminationSignals(quarvel::OnTerminationSignal);
     } catch (const std::system_error& e) { // no room even for one thread
-        std::fprintf(stderr, "quarvel: could not start a thread (%s)\n",
+        std::fprintf(stderr, "quarvel: the window could not start a thread (%s)\n",
                      e.code().message().c_str());
         return 1;
     }

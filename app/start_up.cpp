@@ -50,15 +50,18 @@ QString DisplayProblem(const QString& fatal) {
 void Watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     {
         std::lock_guard lock(watchMutex);
-        if (watching && type == QtFatalMsg)
-            End(DisplayProblem(text));
-        // Said by the thread that asked for the new thread, which may now wait for it.
-        static const QLatin1String threadFailure("QThread::start: Thread creation error");
-        if (watching && text.startsWith(threadFailure))
-            End("the window could not start a thread " + text.mid(threadFailure.size()).trimmed());
-        if (watching && QByteArrayView(context.category).startsWith("qt.qpa")) {
-            heldMessages.append({type, context.category, text});
-            return;
+        if (watching) {
+            if (type == QtFatalMsg)
+                End(DisplayProblem(text));
+            // Said by the thread that asked for the new thread, which may now wait for it.
+            static const QLatin1String threadFailure("QThread::start: Thread creation error");
+            if (text.startsWith(threadFailure))
+                End("the window could not start a thread " +
+                    text.mid(threadFailure.size()).trimmed());
+            if (QByteArrayView(context.category).startsWith("qt.qpa")) {
+                heldMessages.append({type, context.category, text});
+                return;
+            }
         }
     }
     qtHandler(type, context, text);

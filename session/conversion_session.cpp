@@ -65,7 +65,7 @@ void ConversionSession::Cancel() {
     // Before the save, text of a listing that will not be saved is not worth showing; after
     // it (or should the save win the race with this cancel), the rest is not shown, and
     // the outcome says so.
-    if (showing_ && !(outcome_ && chunks_.empty())) {
+    if (ShowingLeftLocked()) {
         StopShowingLocked(std::make_exception_ptr(Cancelled()));
         if (outcome_) // the worker is done: the front end is to take the outcome
             WakeLocked();
@@ -77,6 +77,10 @@ bool ConversionSession::CanStop() const {
     std::lock_guard lock(mutex_);
     if (!saved_)
         return !cancel_;
+    return ShowingLeftLocked();
+}
+
+bool ConversionSession::ShowingLeftLocked() const {
     return showing_ && !(outcome_ && chunks_.empty());
 }
 

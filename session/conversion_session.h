@@ -111,6 +111,8 @@ private:
     void WakeLocked();
     void StopShowing(std::exception_ptr failure);
     void StopShowingLocked(std::exception_ptr failure);
+    // Text of the listing is still to be shown: the worker is not done, or text is queued.
+    bool ShowingLeftLocked() const;
 
     const std::string path_;
     const WakeFn wake_;

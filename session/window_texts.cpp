@@ -130,11 +130,12 @@ StatusText RunSummary(const std::vector<FileVerdict>& files, int count) {
                 " (" + file.reason + ")";
     };
     for (const FileVerdict& file : files) {
-        if (file.saved)
-            ++saved;
-        if (!file.saved)
+        if (!file.saved) {
             add(notConverted, file);
-        else if (!file.reason.empty())
+            continue;
+        }
+        ++saved;
+        if (!file.reason.empty()) // saved, not all shown
             add(notAllShown, file);
     }
     std::string text = std::to_string(saved) + " of " + std::to_string(count) + " saved";
