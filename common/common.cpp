@@ -20,7 +20,7 @@ std::string Quarvel(const std::uint32_t i) {
 std::string Quarvel2(const std::uint32_t i) {
     const std::string sIn = Quarvel(i);
     // Characters 8 and 9, counting the "$" as the first: the lowest byte's digits.
-    return "0x" + sIn.substr(7, 2);
+    return std::string(kHexPrefix) + sIn.substr(7, 2);
 }
 
 } // namespace quarvel

@@ -18,8 +18,8 @@ constexpr int kEnd = 256; // Current() past the last byte
 constexpr std::array<std::int8_t, kEnd + 1> kHexValues = [] {
     std::array<std::int8_t, kEnd + 1> values{};
     values.fill(-1);
-    for (int digit = 0; digit < 16; ++digit)
-        values["0123456789ABCDEF"[digit]] = static_cast<std::int8_t>(digit);
+    for (int c = 0; c < 256; ++c)
+        values[c] = kHexDigitValues[c];
     return values;
 }();
 
@@ -33,13 +33,39 @@ static_assert(std::endian::native == std::endian::little);
 constexpr std::array<std::uint16_t, 1 << 16> kHexPairValues = [] {
     std::array<std::uint16_t, 1 << 16> values{};
     values.fill(0x100);
-    const std::string_view digits = "0123456789ABCDEF";
     for (int high = 0; high < 16; ++high) {
-        for (int low = 0; low < 16; ++low)
-            values[digits[low] << 8 | digits[high]] = static_cast<std::uint16_t>(high << 4 | low);
+        for (int low = 0; low < 16; ++low) {
+            const auto first = static_cast<unsigned char>(hexjes[high]);
+            const auto second = static_cast<unsigned char>(hexjes[low]);
+            values[second << 8 | first] = static_cast<std::uint16_t>(high << 4 | low);
+        }
     }
     return values;
 }();
+
+// An item in a 64-bit little-endian word read at its start: the bytes that every item has
+// in the same place (the prefix and the closing ","), and a mask of them. The digits follow
+// the prefix.
+struct ItemForm {
+    std::uint64_t bytes = 0;
+    std::uint64_t mask = 0;
+};
+constexpr ItemForm kItemForm = [] {
+    static_assert(kItemLength <= sizeof(std::uint64_t));
+    ItemForm form;
+    const auto put = [&form](std::size_t at, char c) {
+        form.bytes |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * at);
+        form.mask |= std::uint64_t{0xFF} << (8 * at);
+    };
+    for (std::size_t i = 0; i < kHexPrefix.size(); ++i)
+        put(i, kHexPrefix[i]);
+    put(kItemLength - 1, kItemEnd);
+    return form;
+}();
+
+// What a message says was expected where an item's prefix or its end is not.
+const std::string kExpectedPrefix = "\"" + std::string(kHexPrefix) + "\"";
+const std::string kExpectedItemEnd = "\"" + std::string(1, kItemEnd) + "\"";
 
 // A label of the listing as a message shows it: a hostile label stays on its line.
 std::string Quoted(const std::string& ansi) {
@@ -159,7 +185,7 @@ private:
     // last item's 8-byte read stays within them.
     static std::size_t MaxTaken(std::string_view label) {
         const std::size_t labelBytes = label.empty() ? 0 : label.size() - 1 + 2 + 1;
-        return labelBytes + kItemsPerLine * 5 + 1 + 2 + 1;
+        return labelBytes + kItemsPerLine * kItemLength + 1 + 2 + 1;
     }
 
     static bool TakeLineEnd(const std::uint8_t*& p) {
@@ -167,26 +193,24 @@ private:
         return *p++ == '\n';
     }
 
-    // 16 items, each "0x", two uppercase hex digits and ",", their bytes put in bytes.
+    // 16 items, each in form and ending in ",", their bytes put in bytes.
     // Returns where they end, or null when any byte is out of form: one test for the line,
     // as every such byte leaves bits in `wrong` or `wrongDigits`.
     static const std::uint8_t* TakeItems(const std::uint8_t* item, char* __restrict bytes) {
-        constexpr std::uint64_t kForm = 0x2C'00'00'78'30; // "0x", ",": a little-endian word
-        constexpr std::uint64_t kMask = 0xFF'00'00'FF'FF;
         std::uint64_t wrong = 0;
         unsigned wrongDigits = 0;
 #pragma GCC unroll 8
-        for (int i = 0; i < kItemsPerLine; ++i, item += 5) {
+        for (int i = 0; i < kItemsPerLine; ++i, item += kItemLength) {
             std::uint64_t word;
             std::memcpy(&word, item, sizeof word);
-            wrong |= word ^ kForm;
+            wrong |= word ^ kItemForm.bytes;
             std::uint16_t digits;
-            std::memcpy(&digits, item + 2, sizeof digits);
+            std::memcpy(&digits, item + kHexPrefix.size(), sizeof digits);
             const unsigned value = kHexPairValues[digits];
             wrongDigits |= value;
             bytes[i] = static_cast<char>(value);
         }
-        return (wrong & kMask) == 0 && wrongDigits <= 0xFF ? item : nullptr;
+        return (wrong & kItemForm.mask) == 0 && wrongDigits <= 0xFF ? item : nullptr;
     }
 
     InputFile file_; // no 2 GiB limit: listings of inputs near 2 GiB run to about 11 GB
@@ -252,10 +276,10 @@ void ReadOpener(ListingReader& in, bool firstDataLine) {
     return value;
 }
 
-// "0x" and two hex digits.
+// An item less its end: the prefix and two hex digits.
 [[gnu::always_inline]] inline char ReadItem(ListingReader& in) {
-    in.Expect('0', "\"0x\"");
-    in.Expect('x', "\"0x\"");
+    for (const char c : kHexPrefix)
+        in.Expect(c, kExpectedPrefix.c_str());
     const int high = HexDigit(in);
     return static_cast<char>(high << 4 | HexDigit(in));
 }
@@ -326,9 +350,10 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
         bool closed = false;
         for (;;) {
             bytes[n++] = ReadItem(in);
-            if (in.Current() != ',' && (!labelled || n == kItemsPerLine))
+            if (in.Current() != static_cast<unsigned char>(kItemEnd) &&
+                (!labelled || n == kItemsPerLine))
                 break; // the last line: no comma after its last item
-            in.Expect(',', "\",\"");
+            in.Expect(kItemEnd, kExpectedItemEnd.c_str());
             if (n == kItemsPerLine) {
                 in.Expect(kDataLineCloser, "\"_\"");
                 closed = true;

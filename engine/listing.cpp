@@ -1,6 +1,5 @@
 #include "engine/listing.h"
 
-#include "common/common.h"
 #include "platform/code_page.h"
 #include "platform/input_file.h"
 
@@ -11,26 +10,26 @@
 namespace quarvel {
 namespace {
 
-// "0xHH," for every byte value, made once from Quarvel2. Each is padded to 8 characters
-// so that appending one is a single fixed-size copy.
-struct ItemText {
-    static constexpr std::size_t kLength = 5;
+// The item of every byte value, made once. Each is padded to 8 characters so that
+// appending one is a single fixed-size copy.
+struct PaddedItem {
+    static_assert(kItemLength <= 8);
     char text[8] = {};
 };
 
-const std::array<ItemText, 256>& ItemTexts() {
-    static const std::array<ItemText, 256> items = [] {
-        std::array<ItemText, 256> texts;
-        for (std::uint32_t value = 0; value < 256; ++value) {
-            const std::string item = Quarvel2(value) + ",";
-            std::memcpy(texts[value].text, item.data(), ItemText::kLength);
+const std::array<PaddedItem, 256>& ItemTexts() {
+    static const std::array<PaddedItem, 256> items = [] {
+        std::array<PaddedItem, 256> texts;
+        for (int value = 0; value < 256; ++value) {
+            const std::string item = ItemText(static_cast<std::uint8_t>(value));
+            std::memcpy(texts[value].text, item.data(), kItemLength);
         }
         return texts;
     }();
     return items;
 }
 
-// One data line being built, in a fixed buffer: the hot loop appends 5 characters per byte.
+// One data line being built, in a fixed buffer: the hot loop appends one item per byte.
 // The opener is placed right before the first item, so that items always start at the
 // same place and a full line's copies go to fixed addresses.
 class DataLine {
@@ -40,17 +39,17 @@ public:
         std::memcpy(text_ + start_, opener.data(), opener.size());
         end_ = kItemsAt;
     }
-    void Append(const ItemText& item) {
+    void Append(const PaddedItem& item) {
         std::memcpy(text_ + end_, item.text, sizeof item.text);
-        end_ += ItemText::kLength;
+        end_ += kItemLength;
     }
     // Right after Assign: the items of a full line's bytes.
-    void AppendFullLine(const std::array<ItemText, 256>& items, const std::uint8_t* bytes) {
+    void AppendFullLine(const std::array<PaddedItem, 256>& items, const std::uint8_t* bytes) {
 #pragma GCC unroll 16
         for (int i = 0; i < kItemsPerLine; ++i)
-            std::memcpy(text_ + kItemsAt + i * ItemText::kLength, items[bytes[i]].text,
-                        sizeof(ItemText::text));
-        end_ = kItemsAt + kItemsPerLine * ItemText::kLength;
+            std::memcpy(text_ + kItemsAt + i * kItemLength, items[bytes[i]].text,
+                        sizeof(PaddedItem::text));
+        end_ = kItemsAt + kItemsPerLine * kItemLength;
     }
     void Append(char c) {
         text_[end_++] = c;
@@ -63,7 +62,7 @@ private:
     static constexpr std::size_t kItemsAt = kFirstDataLineOpener.size(); // after either opener
     static_assert(kDataLineOpener.size() <= kItemsAt);
     // The openers, 16 items, "_", and room for the padding of the last item's copy.
-    char text_[kItemsAt + kItemsPerLine * ItemText::kLength + 1 + 8];
+    char text_[kItemsAt + kItemsPerLine * kItemLength + 1 + 8];
     std::size_t start_ = 0;
     std::size_t end_ = 0;
 };
@@ -126,7 +125,7 @@ SavedListing Convert(const std::string& s, TStrings& lines, const JobControl& jo
                     std::uint8_t aByte;
                     fIn.ReadByte(aByte);
                     ++iPos;
-                    const ItemText& sHex = items[aByte]; // Quarvel2(aByte) and ","
+                    const PaddedItem& sHex = items[aByte]; // ItemText(aByte)
                     sOut.Append(sHex);
                 }
             }

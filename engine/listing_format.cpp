@@ -7,6 +7,10 @@
 
 namespace quarvel {
 
+std::string ItemText(std::uint8_t byte) {
+    return Quarvel2(byte) + kItemEnd;
+}
+
 std::string ListingName(const std::string& path) {
     std::string name = path.substr(FileNameStart(path));
     for (char& c : name) {
@@ -42,8 +46,8 @@ std::string DecodedPath(const std::string& listingPath) {
 }
 
 std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name) {
-    // A full data line: a tab, 16 items of 5 characters, "_" and a line end.
-    constexpr std::uint64_t kDataLineBytes = 1 + kItemsPerLine * 5 + 1 + 1;
+    // A full data line: a tab, 16 items, "_" and a line end.
+    constexpr std::uint64_t kDataLineBytes = 1 + kItemsPerLine * kItemLength + 1 + 1;
     // A label: ";", the name, "_", up to ten digits, ":" and a line end.
     const std::uint64_t labelBytes = name.size() + 14;
     return inputBytes / kItemsPerLine * kDataLineBytes +

@@ -1,6 +1,7 @@
 // The rules of the listing file that more than one part of the program needs.
 #pragma once
 
+#include "common/common.h"
 #include "platform/output_file.h"
 
 #include <charconv>
@@ -10,6 +11,14 @@
 #include <string_view>
 
 namespace quarvel {
+
+// An item: a byte's hex text, Quarvel2's "0x" and two uppercase digits, and ",". Every
+// item of a data line ends in it, the last item of the listing's last line excepted.
+inline constexpr char kItemEnd = ',';
+inline constexpr std::size_t kItemLength = kHexPrefix.size() + 2 + 1;
+
+// The item of byte: "0x", its two digits and ",".
+std::string ItemText(std::uint8_t byte);
 
 // Items on a full data line, and the byte count at whose multiples a count label stands.
 inline constexpr int kItemsPerLine = 16;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace quarvel {
 namespace {
@@ -26,6 +27,16 @@ TEST(Quarvel2, FormatsTheLowestByteOfEveryValue) {
         EXPECT_EQ(Quarvel2(byte), expected);
         EXPECT_EQ(Quarvel2(0xABCDEF00 | byte), expected);
         EXPECT_EQ(Quarvel2(byte << 8 | byte), expected);
+    }
+}
+
+// The way back: exactly the sixteen uppercase digits have a value, each its own.
+TEST(HexDigitValues, AreThoseOfTheUppercaseDigitsOnly) {
+    const std::string digits = "0123456789ABCDEF";
+    for (int c = 0; c < 256; ++c) {
+        const auto at = digits.find(static_cast<char>(c));
+        const int expected = at == std::string::npos ? -1 : static_cast<int>(at);
+        EXPECT_EQ(kHexDigitValues[c], expected) << "character " << c;
     }
 }
 
