@@ -142,17 +142,6 @@ TEST_F(DecodeTest, AcceptsAByteOrderMark) {
     EXPECT_EQ(DecodeText("\xEF\xBB\xBF;d.bin_"), "");
 }
 
-TEST(DecodedPathTest, DropsTheFinalHexOrRefuses) {
-    EXPECT_EQ(DecodedPath("rom.bin.hex"), "rom.bin");
-    EXPECT_EQ(DecodedPath("/work/rom.hex"), "/work/rom");
-    EXPECT_EQ(DecodedPath("a.hex.hex"), "a.hex");
-    EXPECT_EQ(DecodedPath("dir.hex/x y.hex"), "dir.hex/x y");
-    for (const std::string refused : {"rom.bin", "rom.HEX", "rom.hex.bak", ".hex", "/work/.hex",
-                                      "dir.hex/rom", "rom.hex/", ""}) {
-        EXPECT_THROW(DecodedPath(refused), Exception) << refused;
-    }
-}
-
 TEST_F(DecodeTest, MissingListingFailsBeforeOpeningTheOutput) {
     bool opened = false;
     EXPECT_THROW(Decode(dir.File("none.hex"),

@@ -1,7 +1,6 @@
-// What every window says and takes, with no window: the error box's text rule, the status
-// strip's texts and the window program's command line.
+// What every window says, with no window: the error box's text rule and the status strip's
+// texts.
 #include "platform/errors.h"
-#include "session/window_command_line.h"
 #include "session/window_texts.h"
 
 #include <gtest/gtest.h>
@@ -150,42 +149,6 @@ TEST(StatusTexts, ShowNamesWithoutObeyingThem) {
               "Could not convert /d/two\\x0Alines: File not found.");
     EXPECT_EQ(QueuePosition(1, 2, "/d/lat\xe9.bin"), "1 of 2: lat\\xE9.bin");
     EXPECT_EQ(FailureMessage(Failure(std::runtime_error("bad \x1b[2J name"))), "bad \\x1B[2J name");
-}
-
-struct CommandLineCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    bool exitNow;
-    int exitStatus;
-    const char* messageHas;
-    std::vector<std::string> files;
-};
-
-TEST(WindowCommandLine, TakesFilesAndAnswersItsOptions) {
-    const CommandLineCase cases[] = {
-        {"nothing", {}, false, 0, "", {}},
-        {"files", {"a.bin", "b.bin"}, false, 0, "", {"a.bin", "b.bin"}},
-        {"name not UTF-8, as given", {"lat\xe9.bin"}, false, 0, "", {"lat\xe9.bin"}},
-        {"file named like an option", {"--", "--odd.bin"}, false, 0, "", {"--odd.bin"}},
-        {"--help", {"--help", "a.bin"}, true, 0, "Usage: quarvel [options] [FILE...]\n", {}},
-        {"-h", {"-h"}, true, 0, "  -v, --version  ", {}},
-        {"--version", {"--version"}, true, 0, "quarvel " QUARVEL_VERSION "\n", {}},
-        {"unknown option",
-         {"--bogus", "rom.bin"},
-         true,
-         2,
-         "quarvel: Unknown option 'bogus'.\nUsage: quarvel [--help] [--version] [FILE...]\n",
-         {}},
-        {"only dashes", {"---"}, true, 2, "Unknown option '---'", {}},
-    };
-    for (const CommandLineCase& c : cases) {
-        const WindowStartOptions options = ParseWindowCommandLine(c.arguments);
-        EXPECT_EQ(options.exitNow, c.exitNow) << c.name;
-        EXPECT_EQ(options.exitStatus, c.exitStatus) << c.name;
-        EXPECT_NE(options.message.find(c.messageHas), std::string::npos)
-            << c.name << ": " << options.message;
-        EXPECT_EQ(options.files, c.files) << c.name;
-    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Saving as a hostile world tests it: links planted at the target, folders that refuse new
-// files, files that appear meanwhile, signals, names at the file system's length limit.
+// Saves (platform/posix/output_file.cpp) as a hostile world tests them: links planted at the
+// target, folders that refuse new files, files that appear meanwhile, signals, names at the file
+// system's length limit.
 #include "engine/decode.h"
 #include "engine/listing.h"
 #include "platform/errors.h"
