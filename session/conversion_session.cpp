@@ -213,7 +213,7 @@ std::uint64_t ConversionSession::RoomWorthReserving() const {
         return 0;
     const std::uint64_t listing =
         ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_));
-    return listing <= SpareMemory() / 2 ? listing : 0;
+    return listing <= options_.spareMemory() / 2 ? listing : 0;
 }
 
 std::size_t ConversionSession::QueuedBytes() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/job.h"
+#include "platform/memory.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +60,8 @@ public:
         std::size_t maxQueuedBytes = kMaxQueuedBytes;
         ProgressFn onProgress; // on the worker thread, as the input is read (tests, benchmarks)
         PrepareFn prepareShowing;
+        // How much memory the process could still take (tests make it scarce or plenty).
+        std::function<std::uint64_t()> spareMemory = SpareMemory;
     };
 
     // Starts converting the file at path (bytes as the system takes them: UTF-8 on

@@ -233,6 +233,15 @@ TEST_F(ListingTest, RefusesAFileOfTwoGibibytesBeforeReadingIt) {
     EXPECT_EQ(dir.Entries(), "huge.bin");
 }
 
+// One byte less is taken: its last bytes, asked for as a part, so that the test reads little.
+TEST_F(ListingTest, TakesAFileOfTwoGibibytesLessOneByte) {
+    const std::string path = dir.File("huge.bin");
+    if (!test::MakeSparseFile(path, InputFile::kMaxSize))
+        GTEST_SKIP() << test::kNoSparseFiles;
+    Convert(path, lines, {}, Part("huge", InputFile::kMaxSize - 3, -1));
+    EXPECT_EQ(ReadBytes(path + ".hex"), ";huge_0:\r\nCDATA\t0x00,0x00,0x00\r\n");
+}
+
 TEST_F(ListingTest, KeepsTheWholeListingWhenTheListingCannotBeCreated) {
     const std::string listing = dir.File("in.bin.hex");
     ASSERT_TRUE(std::filesystem::create_directory(listing));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -180,6 +181,33 @@ TEST_F(SessionTest, PreparesTheRoomOnceBeforeAnyText) {
     });
 
     EXPECT_EQ(events, (std::vector<std::string>{"room 5619917", "text"}));
+}
+
+// Room is taken ahead only where twice the listing is spare: the text area's copy of the
+// listing and as much again for everything else.
+TEST_F(SessionTest, TakesRoomAheadOnlyWhenTwiceTheListingIsSpare) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(kMiB + 16));
+    constexpr std::uint64_t kListing = 5619917; // the estimate for data.bin
+    const struct {
+        std::uint64_t spare;
+        std::uint64_t room;
+    } cases[] = {
+        {UINT64_MAX, kListing},
+        {2 * kListing, kListing},
+        {2 * kListing - 1, 0},
+        {kListing, 0},
+        {0, 0},
+    };
+    for (const auto& c : cases) {
+        std::atomic<std::uint64_t> room{1};
+        ConversionSession::Options options;
+        options.spareMemory = [&] { return c.spare; };
+        options.prepareShowing = [&](std::uint64_t bytes) { room = bytes; };
+        ConversionSession session(path, frontEnd_.Wake(), options);
+        EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kSaved) << c.spare;
+        EXPECT_EQ(room, c.room) << "spare " << c.spare;
+    }
 }
 
 TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
