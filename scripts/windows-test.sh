@@ -29,7 +29,7 @@ build_done=$SECONDS
 ctest --test-dir "$dir" --output-on-failure -j2
 
 # What Wine shows of Windows' names and saves through the program itself; the unit tests
-# (tests/windows_test.cpp) have the rest. In a subshell: check.sh moves to a scratch folder.
+# (tests/windows/) have the rest. In a subshell: check.sh moves to a scratch folder.
 exe=$PWD/$dir/cli/quarvel-cli.exe
 windows_cli_cases() (
   set +e # failures are counted by check, and reported by finish

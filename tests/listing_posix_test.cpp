@@ -1,6 +1,6 @@
 // What only POSIX systems have, through the conversion: pipes and FIFOs, names as bytes in
 // any encoding, permission bits, users, file-size limits. Windows has its own cases in
-// windows_test.cpp.
+// tests/windows/.
 #include "engine/listing.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"

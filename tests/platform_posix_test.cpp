@@ -1,5 +1,5 @@
 // The platform layer where POSIX systems have their own ways: Windows-1252 through iconv,
-// pipes reopened through /proc. Windows has its own cases in windows_test.cpp.
+// pipes reopened through /proc. Windows has its own cases in tests/windows/.
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"

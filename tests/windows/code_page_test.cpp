@@ -1,0 +1,62 @@
+// The ANSI code page, as the system converts to it, and the listing's byte-order mark
+// (platform/windows/code_page.cpp).
+#include "platform/code_page.h"
+#include "tests/windows/windows_test.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quarvel {
+namespace {
+
+using test::WindowsTest;
+
+// Wine, like a Western Windows, has ANSI code page 1252.
+TEST(WindowsCodePage, ConvertsToTheAnsiCodePageTheSystemsWay) {
+    ASSERT_EQ(::GetACP(), 1252u);
+    const struct {
+        std::string utf8;
+        std::string ansi;
+    } cases[] = {
+        {"plain ASCII ;_:", "plain ASCII ;_:"},
+        {"\xC3\xA9\xC3\x9F\xC3\xBF", "\xE9\xDF\xFF"}, // é ß ÿ
+        {"\xE2\x82\xAC\xE2\x80\x94", "\x80\x97"},     // € and the em dash
+        {"\xC5\x91", "o"},                            // ő: its look-alike
+        {"\xE6\x97\xA5", "?"},                        // 日: none
+        {"\xF0\x9F\x98\x80", "??"},                   // an emoji: "?" for each UTF-16 half
+        {"a\xFF"
+         "b",
+         "a?b"}, // not UTF-8
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToAnsi(c.utf8), c.ansi) << c.utf8;
+    EXPECT_EQ(FromAnsi("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(ListingByteOrderMark(), "");
+}
+
+TEST(WindowsCodePage, OnlyTheUtf8CodePageHasAByteOrderMark) {
+    EXPECT_EQ(ByteOrderMark(65001), "\xEF\xBB\xBF");
+    EXPECT_EQ(ByteOrderMark(1252), "");
+    EXPECT_EQ(ByteOrderMark(932), "");
+}
+
+TEST_F(WindowsTest, WritesUnicodeFileNamesIntoLabelsInTheAnsiCodePage) {
+    const struct {
+        std::string name;
+        std::string label;
+    } cases[] = {
+        {"caf\xC3\xA9.bin", "caf\xE9.bin"},
+        {"\xE2\x82\xAC.bin", "\x80.bin"},
+        {"\xC5\x91.bin", "o.bin"},
+        {"\xE6\x97\xA5.bin", "?.bin"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConvertBytes(c.name, "A"), ";" + c.label + "_0:\r\nCDATA\t0x41\r\n") << c.name;
+        EXPECT_EQ(lines.Get(0), ";" + c.name + "_0:"); // the list keeps the name as it is
+    }
+}
+
+} // namespace
+} // namespace quarvel

@@ -1,0 +1,272 @@
+// Saves on Windows (platform/windows/output_file.cpp): replaced whole or not at all,
+// never through a link, keeping what the target had, over the target where the folder
+// refuses new files.
+#include "platform/output_file.h"
+#include "tests/gtest_extra.h"
+#include "tests/windows/windows_test.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quarvel {
+namespace {
+
+using test::CreateFileRefusingNewFiles;
+using test::Fake;
+using test::fake;
+using test::NameOf;
+using test::OtherProgramsHandle;
+using test::ReadBytes;
+using test::Sequence;
+using test::SystemCallsSwapped;
+using test::Wide;
+using test::WindowsTest;
+using test::WriteBytes;
+
+// The listing is replaced whole or not at all; no temporary file is left either way.
+TEST_F(WindowsTest, ReplacesAnEarlierListingOnlyWhenItMay) {
+    WriteBytes(dir.File("in.bin.hex"), "earlier listing");
+    EXPECT_EQ(ConvertBytes("in.bin", "z"), ";in.bin_0:\r\nCDATA\t0x7A\r\n");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+
+    const std::wstring listing = Wide(dir.File("in.bin.hex"));
+    ASSERT_TRUE(::SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_READONLY));
+    try {
+        ConvertBytes("in.bin", "new");
+        ADD_FAILURE() << "replaced a read-only listing";
+    } catch (const CreateFileError& e) {
+        EXPECT_EQ(e.what(),
+                  "Cannot create file \"" + dir.File("in.bin.hex") + "\". Permission denied");
+    }
+    ::SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), ";in.bin_0:\r\nCDATA\t0x7A\r\n");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+
+    const OtherProgramsHandle reader(dir.File("in.bin.hex"), 0); // an editor holding it
+    ASSERT_NE(reader.Get(), INVALID_HANDLE_VALUE);
+    EXPECT_THROW(ConvertBytes("in.bin", "new"), CreateFileError);
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+}
+
+TEST_F(WindowsTest, RefusesAnExistingTargetWhenAskedTo) {
+    WriteBytes(dir.File("out"), "earlier");
+    EXPECT_THROW(OutputFile(dir.File("out"), Existing::kRefuse), FileExistsError);
+
+    {
+        OutputFile late(dir.File("late"), Existing::kRefuse);
+        late.Write("new");
+        WriteBytes(dir.File("late"), "appeared meanwhile");
+        EXPECT_THROW(late.Commit(), FileExistsError);
+    }
+    EXPECT_EQ(ReadBytes(dir.File("late")), "appeared meanwhile");
+    EXPECT_EQ(dir.Entries(), "late|out");
+}
+
+// Windows reports the link and it is refused; Wine hides it, and the rename replaces the
+// link itself. Either way the file it leads to stays as it was.
+TEST_F(WindowsTest, NeverWritesThroughASymbolicLink) {
+    WriteBytes(dir.File("private"), "secret");
+    if (!::CreateSymbolicLinkW(Wide(dir.File("in.bin.hex")).c_str(),
+                               Wide(dir.File("private")).c_str(), 0))
+        GTEST_SKIP() << "this system makes no symbolic links: error " << ::GetLastError();
+    try {
+        EXPECT_EQ(ConvertBytes("in.bin", "A"), ";in.bin_0:\r\nCDATA\t0x41\r\n");
+    } catch (const CreateFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("It is a symbolic link"), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes(dir.File("private")), "secret");
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex|private");
+}
+
+// Wine's ReplaceFileW keeps the attributes; Windows' also the access rules, the creation
+// time and the streams (only a real Windows shows those).
+TEST_F(WindowsTest, AReplacedListingKeepsItsAttributes) {
+    WriteBytes(dir.File("in.bin.hex"), "earlier listing");
+    const std::wstring listing = Wide(dir.File("in.bin.hex"));
+    ASSERT_TRUE(
+        ::SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(ConvertBytes("in.bin", "z"), ";in.bin_0:\r\nCDATA\t0x7A\r\n");
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(::GetFileAttributesW(listing.c_str()) & kept, kept);
+    EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+}
+
+// The temporary file is shared for reading only: no other program can delete or rename
+// it, or put another file in its place, before it is renamed through its own handle.
+TEST_F(WindowsTest, NoOtherProgramCanMoveTheTemporaryFile) {
+    {
+        OutputFile out(dir.File("x.hex"));
+        out.Write("new");
+        const std::string temp = dir.Entries();
+        ASSERT_EQ(temp.size(), 15u) << temp;
+        EXPECT_FALSE(::DeleteFileW(Wide(dir.File(temp)).c_str()));
+        EXPECT_FALSE(::MoveFileW(Wide(dir.File(temp)).c_str(), Wide(dir.File("other")).c_str()));
+        out.Commit();
+    }
+    EXPECT_EQ(ReadBytes(dir.File("x.hex")), "new");
+    EXPECT_EQ(dir.Entries(), "x.hex");
+}
+
+// An editor holding the listing without sharing its deletion: found when the save is set
+// up, before the input is read.
+TEST_F(WindowsTest, ATargetInUseIsFoundBeforeWriting) {
+    WriteBytes(dir.File("x.hex"), "earlier");
+    const OtherProgramsHandle editor(dir.File("x.hex"), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(editor.Get(), INVALID_HANDLE_VALUE);
+    EXPECT_THROW_MSG(OutputFile out(dir.File("x.hex")), CreateFileError,
+                     "Cannot create file \"" + dir.File("x.hex") +
+                         "\". File in use by another program");
+    EXPECT_EQ(dir.Entries(), "x.hex");
+}
+
+BOOL WINAPI TaggedFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS what, LPVOID info,
+                                  DWORD size) {
+    const BOOL ok = ::GetFileInformationByHandleEx(file, what, info, size);
+    if (ok && what == FileAttributeTagInfo && NameOf(file) == fake.name) {
+        auto* const tagged = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(info);
+        tagged->FileAttributes |= fake.attributes;
+        tagged->ReparseTag = fake.reparseTag;
+    }
+    return ok;
+}
+
+// OneDrive placeholders, deduplicated and compressed files carry reparse points that are
+// no links: only symbolic links and junctions are refused.
+TEST_F(WindowsTest, OnlyNameSurrogateReparsePointsAreLinks) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().getFileInformation = TaggedFileInformation;
+    fake = Fake{};
+    fake.name = L"in.bin.hex";
+    fake.attributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    const struct {
+        DWORD tag;
+        const char* refusal; // "" when the listing is replaced
+    } cases[] = {
+        {0x9000601A, ""}, // IO_REPARSE_TAG_CLOUD_6, a OneDrive placeholder
+        {0x80000013, ""}, // IO_REPARSE_TAG_DEDUP
+        {0x80000017, ""}, // IO_REPARSE_TAG_WOF, a compressed file
+        {IO_REPARSE_TAG_SYMLINK, "It is a symbolic link, and files are never written through one"},
+        {IO_REPARSE_TAG_MOUNT_POINT, "It is a junction, and files are never written through one"},
+    };
+    for (const auto& c : cases) {
+        fake.reparseTag = c.tag;
+        WriteBytes(dir.File("in.bin.hex"), "earlier");
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(ConvertBytes("in.bin", "A"), ";in.bin_0:\r\nCDATA\t0x41\r\n") << c.tag;
+        } else {
+            EXPECT_THROW_MSG(ConvertBytes("in.bin", "A"), CreateFileError,
+                             "Cannot create file \"" + dir.File("in.bin.hex") + "\". " + c.refusal);
+            EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), "earlier");
+        }
+        EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+    }
+}
+
+// ReplaceFileW as Windows documents its failures without a backup name: the target gone
+// and the new file under its temporary name, or nothing changed.
+BOOL WINAPI FailingReplaceFile(LPCWSTR target, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+    if (fake.removeTarget)
+        ::DeleteFileW(target);
+    ::SetLastError(fake.error);
+    return FALSE;
+}
+
+TEST_F(WindowsTest, ReplaceFileFailuresLeaveOneWholeListing) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().replaceFile = FailingReplaceFile;
+    const struct {
+        DWORD error;
+        bool removeTarget;
+        std::string listing;   // in.bin.hex afterwards
+        std::string refusal;   // the message's end, "" for none
+        std::size_t leftovers; // entries besides in.bin and in.bin.hex
+    } cases[] = {
+        {ERROR_UNABLE_TO_MOVE_REPLACEMENT, true, ";in.bin_0:\r\nCDATA\t0x41\r\n", "", 0},
+        {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true, ";in.bin_0:\r\nCDATA\t0x41\r\n", "", 0},
+        {ERROR_UNABLE_TO_REMOVE_REPLACED, false, "earlier",
+         "Unable to remove the file to be replaced", 0},
+        {ERROR_ACCESS_DENIED, false, "earlier", "Permission denied", 0},
+        // The earlier file is there after all: the new one is kept and named.
+        {ERROR_UNABLE_TO_MOVE_REPLACEMENT, false, "earlier", "The new file is kept as", 1},
+    };
+    for (const auto& c : cases) {
+        fake.error = c.error;
+        fake.removeTarget = c.removeTarget;
+        WriteBytes(dir.File("in.bin.hex"), "earlier");
+        try {
+            ConvertBytes("in.bin", "A");
+            EXPECT_EQ(c.refusal, "") << c.error;
+        } catch (const CreateFileError& e) {
+            EXPECT_NE(c.refusal, "") << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), c.listing) << c.error;
+        EXPECT_EQ(dir.Entries().size(),
+                  std::string("in.bin|in.bin.hex").size() + (c.leftovers ? 16 : 0))
+            << dir.Entries();
+    }
+}
+
+BOOL WINAPI SetFileInformationFailingRoom(HANDLE file, FILE_INFO_BY_HANDLE_CLASS what, LPVOID info,
+                                          DWORD size) {
+    if (what == FileAllocationInfo && fake.roomError != 0) {
+        ::SetLastError(fake.roomError);
+        return FALSE;
+    }
+    return ::SetFileInformationByHandle(file, what, info, size);
+}
+
+BOOL WINAPI WriteFileFailingOnTarget(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                                     LPOVERLAPPED overlapped) {
+    if (NameOf(file) == fake.name && fake.error != 0) {
+        ::SetLastError(fake.error);
+        return FALSE;
+    }
+    return ::WriteFile(file, data, size, written, overlapped);
+}
+
+// Room is reserved before the first byte is written, so a full disk leaves the earlier
+// listing whole; the new one replaces it exactly, longer or shorter.
+TEST_F(WindowsTest, CopiesOverTheTargetOnlyWithRoomAndKeepsItWholeOnAFullDisk) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().createFile = CreateFileRefusingNewFiles;
+    windows::Calls().setFileInformation = SetFileInformationFailingRoom;
+    windows::Calls().writeFile = WriteFileFailingOnTarget;
+    const std::string earlier = "an earlier listing, 41 bytes long........";
+    const std::string longer =
+        ";in.bin_0:\r\nCDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08\r\n";
+    const struct {
+        std::string input;
+        DWORD roomError;
+        DWORD writeError;
+        std::string listing; // afterwards
+        const char* failure; // "" for none
+    } cases[] = {
+        {"A", 0, 0, ";in.bin_0:\r\nCDATA\t0x41\r\n", ""},
+        {Sequence(9), 0, 0, longer, ""},
+        {Sequence(9), ERROR_DISK_FULL, 0, earlier, "Stream write error: No space left on device"},
+        {Sequence(9), 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Read-only file system"},
+        {"A", 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        fake = Fake{};
+        fake.name = L"in.bin.hex";
+        fake.roomError = c.roomError;
+        fake.error = c.writeError;
+        WriteBytes(dir.File("in.bin.hex"), earlier);
+        std::string failure;
+        try {
+            ConvertBytes("in.bin", c.input);
+        } catch (const OutputError& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.failure) << c.input.size();
+        EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), c.listing) << c.input.size();
+        EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
+    }
+}
+
+} // namespace
+} // namespace quarvel
