@@ -2,6 +2,7 @@
 // the ones every Windows program gives.
 #include "platform/code_page.h"
 
+#include "platform/windows/system_calls.h"
 #include "platform/windows/wide.h"
 
 namespace quarvel {
@@ -19,7 +20,7 @@ std::string FromAnsi(std::string_view ansi) {
 }
 
 std::string_view ListingByteOrderMark() {
-    return ByteOrderMark(::GetACP());
+    return ByteOrderMark(windows::Calls().getAnsiCodePage());
 }
 
 } // namespace quarvel

@@ -1,6 +1,7 @@
 // The ANSI code page, as the system converts to it, and the listing's byte-order mark
 // (platform/windows/code_page.cpp).
 #include "platform/code_page.h"
+#include "platform/windows/system_calls.h"
 #include "tests/windows/windows_test.h"
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 namespace quarvel {
 namespace {
 
+using test::SystemCallsSwapped;
 using test::WindowsTest;
 
 // Wine, like a Western Windows, has ANSI code page 1252.
@@ -40,6 +42,17 @@ TEST(WindowsCodePage, OnlyTheUtf8CodePageHasAByteOrderMark) {
     EXPECT_EQ(ByteOrderMark(65001), "\xEF\xBB\xBF");
     EXPECT_EQ(ByteOrderMark(1252), "");
     EXPECT_EQ(ByteOrderMark(932), "");
+}
+
+UINT WINAPI Utf8CodePage() {
+    return 65001;
+}
+
+// Where the ANSI code page is UTF-8, a listing starts with its byte-order mark.
+TEST_F(WindowsTest, ASaveUnderTheUtf8CodePageStartsWithTheByteOrderMark) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().getAnsiCodePage = Utf8CodePage;
+    EXPECT_EQ(ConvertBytes("in.bin", "A"), "\xEF\xBB\xBF;in.bin_0:\r\nCDATA\t0x41\r\n");
 }
 
 TEST_F(WindowsTest, WritesUnicodeFileNamesIntoLabelsInTheAnsiCodePage) {
