@@ -6,7 +6,7 @@
 #include "platform/errors.h"
 #include "platform/output_file.h"
 #include "platform/posix/process_settings.h"
-#include "platform/posix/temporary_names.h"
+#include "platform/posix/save_seams.h"
 #include "platform/process.h"
 #include "tests/child_process.h"
 #include "tests/gtest_extra.h"
@@ -37,10 +37,10 @@ using test::WriteBytes;
 // system that cannot make those, with a hidden temporary name beside the target.
 class SafeSaveTest : public ::testing::TestWithParam<bool> {
 protected:
-    SafeSaveTest() { posix::namedTemporaryFilesOnly = GetParam(); }
+    SafeSaveTest() { posix::Seams().namedTemporaryFilesOnly = GetParam(); }
     ~SafeSaveTest() override {
-        posix::namedTemporaryFilesOnly = false;
-        posix::chmodRefusedWith = 0;
+        posix::Seams().namedTemporaryFilesOnly = false;
+        posix::Seams().chmodRefusedWith = 0;
     }
 
     static void Save(const std::string& path, const std::string& bytes,
@@ -185,7 +185,7 @@ TEST_P(SafeSaveTest, SavesWhereTheFileSystemRefusesChmod) {
             std::filesystem::remove(target);
             if (replacing)
                 WriteBytes(target, "earlier");
-            posix::chmodRefusedWith = c.error;
+            posix::Seams().chmodRefusedWith = c.error;
             if (c.message) {
                 EXPECT_THROW_MSG(Save(target, "new bytes"), CreateFileError,
                                  "Cannot create file \"" + target + "\". " + c.message);
@@ -195,7 +195,7 @@ TEST_P(SafeSaveTest, SavesWhereTheFileSystemRefusesChmod) {
                 EXPECT_EQ(ReadBytes(target), "new bytes");
                 EXPECT_EQ(dir.Entries(), "out");
             }
-            posix::chmodRefusedWith = 0;
+            posix::Seams().chmodRefusedWith = 0;
         }
     }
 }
@@ -502,7 +502,7 @@ TEST_F(FolderRefusesTest, ASignalMidCopyWaitsForTheWholeTarget) {
         Writable("target", std::string(4 * OutputFile::kBufferSize, 'e'));
         EXPECT_EXIT(test::RunAsNobodyAndExit([&] {
                         RemoveTemporaryFilesOnSignals();
-                        posix::afterInPlaceBlock = [signal] { std::raise(signal); };
+                        posix::Seams().afterInPlaceBlock = [signal] { std::raise(signal); };
                         OutputFile out(target);
                         out.Write(bytes);
                         out.Commit();
@@ -526,7 +526,7 @@ TEST_F(FolderRefusesTest, NeverFollowsALinkPlantedAfterTheChecks) {
             const test::User nobody = test::Nobody();
             if (::setegid(nobody.gid) != 0 || ::seteuid(nobody.uid) != 0)
                 std::_Exit(3);
-            posix::beforeInPlaceOpen = [&] {
+            posix::Seams().beforeInPlaceOpen = [&] {
                 if (::seteuid(0) != 0 || ::unlink(target.c_str()) != 0 ||
                     ::symlink(victim.c_str(), target.c_str()) != 0 || ::seteuid(nobody.uid) != 0)
                     std::_Exit(4);

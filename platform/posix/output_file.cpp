@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/posix/process_settings.h"
+#include "platform/posix/save_seams.h"
 #include "platform/posix/temporary_names.h"
 #include "platform/process.h"
 
@@ -16,9 +17,6 @@
 #include <unistd.h>
 
 namespace quarvel {
-
-std::function<void()> posix::beforeInPlaceOpen;
-std::function<void()> posix::afterInPlaceBlock;
 
 namespace {
 
@@ -42,16 +40,6 @@ std::string RefusedKind(mode_t mode) {
                        : S_ISSOCK(mode) ? "a socket"
                                         : "not a regular file";
     return std::string("It is ") + kind + ", which is never written or replaced";
-}
-
-// Read once (see posix::ReadProcessSettings): reading it means setting it for a moment.
-mode_t DefaultMode() {
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }();
-    return 0666 & ~mask;
 }
 
 std::size_t NameStart(const std::string& path) {
@@ -107,7 +95,7 @@ private:
 int OpenUnnamed(const std::string& folder, int access) {
     // Giving it a name at commit goes through /proc; without /proc a named file is used.
     static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
-    if (posix::namedTemporaryFilesOnly || !canLink) {
+    if (posix::Seams().namedTemporaryFilesOnly || !canLink) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -119,22 +107,22 @@ bool UnnamedUnsupported(int error) {
 }
 
 // Owners and permission bits a file system may refuse to keep (FAT): EPERM, ENOSYS or
-// EOPNOTSUPP. Tests play such a file system through posix::chmodRefusedWith.
+// EOPNOTSUPP. Tests play such a file system through posix::Seams().chmodRefusedWith.
 bool KeepsNoOwnersOrModes(int error) {
     return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 int ChangeOwner(int fd, uid_t owner, gid_t group) {
-    if (posix::chmodRefusedWith != 0) {
-        errno = posix::chmodRefusedWith;
+    if (posix::Seams().chmodRefusedWith != 0) {
+        errno = posix::Seams().chmodRefusedWith;
         return -1;
     }
     return ::fchown(fd, owner, group);
 }
 
 int ChangeMode(int fd, mode_t mode) {
-    if (posix::chmodRefusedWith != 0) {
-        errno = posix::chmodRefusedWith;
+    if (posix::Seams().chmodRefusedWith != 0) {
+        errno = posix::Seams().chmodRefusedWith;
         return -1;
     }
     return ::fchmod(fd, mode);
@@ -148,19 +136,10 @@ int KeepOwnerAndMode(int fd, const struct stat* replaced) {
     if (replaced && ChangeOwner(fd, replaced->st_uid, replaced->st_gid) != 0 &&
         !KeepsNoOwnersOrModes(errno))
         return errno;
-    const mode_t mode = replaced ? replaced->st_mode & 07777 : DefaultMode();
+    const mode_t mode = replaced ? replaced->st_mode & 07777 : posix::NewFileMode();
     if (ChangeMode(fd, mode) != 0 && !KeepsNoOwnersOrModes(errno))
         return errno;
     return 0;
-}
-
-// Read once (see posix::ReadProcessSettings): getenv races with a setenv in another thread.
-const std::string& TemporaryFolder() {
-    static const std::string folder = [] {
-        const char* tmpdir = std::getenv("TMPDIR");
-        return std::string(tmpdir && *tmpdir ? tmpdir : "/tmp");
-    }();
-    return folder;
 }
 
 // A scratch file with no name in folder, opened for reading and writing.
@@ -193,11 +172,6 @@ int WriteAll(int fd, const char* p, std::size_t size, off_t offset) {
 }
 
 } // namespace
-
-void posix::ReadProcessSettings() {
-    DefaultMode();
-    TemporaryFolder();
-}
 
 OutputFile::OutputFile(const std::string& path, Existing existing, const CancelFlag* cancel)
     : path_(path), existing_(existing), cancel_(cancel) {
@@ -252,8 +226,8 @@ int OutputFile::OpenBeside() {
 
 void OutputFile::OpenInPlace() {
     mode_ = Mode::kInPlace;
-    if (posix::beforeInPlaceOpen)
-        posix::beforeInPlaceOpen();
+    if (const auto& seam = posix::Seams().beforeInPlaceOpen)
+        seam();
     // O_NONBLOCK: a FIFO planted in the meantime must not hang the open.
     targetFd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (targetFd_ < 0) {
@@ -270,7 +244,7 @@ void OutputFile::OpenInPlace() {
         Discard();
         throw CreateFileError(path_, kLinksRefused);
     }
-    scratchFolder_ = TemporaryFolder();
+    scratchFolder_ = posix::TemporaryFolder();
     fd_ = OpenScratch(scratchFolder_);
     if (fd_ < 0) {
         const int error = errno;
@@ -491,8 +465,8 @@ void OutputFile::CommitInPlace() {
                 WriteAll(targetFd_, buffer_.data(), static_cast<std::size_t>(n), done))
             throw WriteError(error);
         done += n;
-        if (posix::afterInPlaceBlock)
-            posix::afterInPlaceBlock();
+        if (const auto& seam = posix::Seams().afterInPlaceBlock)
+            seam();
     }
     buffer_.clear();
     if (::ftruncate(targetFd_, size) != 0 || ::fdatasync(targetFd_) != 0)

@@ -19,9 +19,6 @@ Slot slots[8];
 
 } // namespace
 
-bool namedTemporaryFilesOnly = false;
-int chmodRefusedWith = 0;
-
 int RememberTemporaryName(const std::string& path) {
     if (path.size() >= PATH_MAX)
         return -1;

@@ -1,7 +1,6 @@
 // Names of temporary files that a signal handler removes before the process ends.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace quarvel::posix {
@@ -13,20 +12,5 @@ int RememberTemporaryName(const std::string& path);
 void ForgetTemporaryName(int slot);
 // Unlinks every remembered name. Async-signal-safe.
 void RemoveTemporaryNames();
-
-} // namespace quarvel::posix
-
-namespace quarvel::posix {
-
-// Tests set this to save as on a file system that cannot make files with no name.
-extern bool namedTemporaryFilesOnly;
-// Tests set this to an errno to save as on a file system that refuses every change of
-// owner and permission bits with it (FAT through FUSE: ENOSYS; vfat: EPERM); 0 is off.
-extern int chmodRefusedWith;
-// Tests set these to act where another program or a signal could come in while a target is
-// written in place: between the checks of the target and its open, and after each block
-// copied over it.
-extern std::function<void()> beforeInPlaceOpen;
-extern std::function<void()> afterInPlaceBlock;
 
 } // namespace quarvel::posix

@@ -1,0 +1,10 @@
+#include "platform/posix/save_seams.h"
+
+namespace quarvel::posix {
+
+SaveSeams& Seams() {
+    static SaveSeams seams;
+    return seams;
+}
+
+} // namespace quarvel::posix
