@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "common/version.h"
 #include "platform/errors.h"
 #include "session/window_texts.h"
 

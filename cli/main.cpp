@@ -1,5 +1,6 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
 #include "cli/options.h"
+#include "common/version.h"
 #include "engine/decode.h"
 #include "engine/listing.h"
 #include "engine/shown_name.h"

@@ -1,5 +1,7 @@
 #include "session/window_command_line.h"
 
+#include "common/version.h"
+
 namespace quarvel {
 namespace {
 

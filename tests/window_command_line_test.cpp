@@ -1,6 +1,8 @@
 // The window program's command line, parsed with no window.
 #include "session/window_command_line.h"
 
+#include "common/version.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
