@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <variant>
 
 namespace quarvel {
 namespace {
@@ -59,12 +60,12 @@ int main(int argc, char** argv) {
                      e.code().message().c_str());
         return 1;
     }
-    const quarvel::WindowStartOptions options =
-        quarvel::ParseWindowCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
-    if (options.exitNow) {
-        std::fputs(options.message.c_str(), options.exitStatus == 0 ? stdout : stderr);
-        return options.exitStatus;
+    const auto answer = quarvel::ParseWindowCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (const auto* exit = std::get_if<quarvel::CommandLineExit>(&answer)) {
+        std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
+        return exit->status;
     }
+    const auto& options = std::get<quarvel::WindowStartOptions>(answer);
     if (!quarvel::HasDisplay()) {
         std::fputs("quarvel: no display here; quarvel-cli converts files without one\n", stderr);
         return 1;

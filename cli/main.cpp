@@ -1,6 +1,5 @@
 // quarvel-cli: hex listings from the command line, on the window's engine.
 #include "cli/options.h"
-#include "common/version.h"
 #include "engine/decode.h"
 #include "engine/listing.h"
 #include "engine/shown_name.h"
@@ -18,64 +17,7 @@
 
 namespace {
 
-constexpr const char* kProgram = "quarvel-cli";
-
-constexpr const char* kHelp =
-    R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
-       quarvel-cli --decode [--stdout | -o OUT] [--force] LISTING...
-Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
-every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
-With --decode, turns each LISTING.hex back into its bytes, saved as LISTING.
-A FILE of "-" is standard input, its listing written to standard output.
-
-Options:
-  --stdout    write the listings to standard output instead of FILE.hex
-              (with --decode: the bytes, instead of LISTING)
-  -o, --output OUT
-              write the listing (with --decode: the bytes) of the one FILE to
-              OUT, saved as FILE.hex would be; "-o -" is standard output; an
-              existing FIFO or character device is written into, as cat
-              would; a block device, socket or folder is refused
-  -n, --name NAME
-              the name in the labels instead of FILE's name ("stdin" for
-              standard input); no control characters, only characters the
-              listing's code page has, and at most 4092 bytes of it
-  -s, --offset OFFSET
-              start at byte OFFSET of FILE (decimal or 0x hexadecimal); the
-              labels count from 0 there; past the end: an empty listing
-  -l, --length LENGTH
-              convert at most LENGTH bytes (decimal or 0x hexadecimal)
-  --decode    read listings and write the bytes they list; a listing that is
-              not in the form quarvel-cli writes is refused with the line and
-              column of the fault, and no file is written for it (with
-              --stdout, bytes before the fault may already have gone out);
-              an existing LISTING file is left alone and reported
-  -f, --force with --decode: replace an existing file (in one step, as
-              listings are replaced)
-  --help      show this help and exit
-  --version   show the version and exit
-  --          end of options; every later argument is a file
-
-Examples:
-  quarvel-cli rom.bin                 writes rom.bin.hex
-  quarvel-cli a.bin b.bin             writes a.bin.hex and b.bin.hex
-  quarvel-cli --stdout logo.png | head
-  quarvel-cli -o src/font.hex font.bin
-                                      writes src/font.hex
-  quarvel-cli -n font -o font.hex tmp/x1234.bin
-                                      labels ;font_0:, ;font_128:...
-  quarvel-cli -s 0x100 -l 512 rom.bin writes bytes 256 to 767 to rom.bin.hex
-  head -c 64 /dev/urandom | quarvel-cli -n key - > key.hex
-  quarvel-cli -- -odd-name.bin
-  quarvel-cli --decode rom.bin.hex    writes rom.bin, if there is none
-  quarvel-cli --decode -f rom.bin.hex writes rom.bin, replacing it
-  quarvel-cli --decode -o copy.bin rom.bin.hex
-  quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin
-
-Exit status: 0 when every file converted or decoded, 1 when any failed,
-2 for a usage error.
-)";
-
+using quarvel::cli::kProgram;
 using quarvel::cli::Options;
 
 // printf to standard error, through the platform, which shows every character of a name
@@ -98,12 +40,6 @@ using quarvel::cli::Options;
 void Report(const std::string& about, const std::string& message) {
     quarvel::WriteStandardError(std::string(kProgram) + ": " + quarvel::ShownName(about) + ": " +
                                 quarvel::ShownName(message) + "\n");
-}
-
-int ReportUsageError(const std::string& message) {
-    quarvel::WriteStandardError(std::string(kProgram) + ": " + quarvel::ShownName(message) +
-                                "\nTry '" + kProgram + " --help' for more information.\n");
-    return 2;
 }
 
 // Shows how far a conversion has got once it has run for a second, on a terminal only.
@@ -193,8 +129,8 @@ bool DecodeOne(const std::string& path, const Options& options) {
 
 // The last output of a run (help, version): writes text and closes standard output, so
 // that a failure to write it (a full device, say) is seen; it is reported and gives false.
-bool WriteAndCloseStandardOutput(const char* text) {
-    const bool written = std::fputs(text, stdout) >= 0;
+bool WriteAndCloseStandardOutput(const std::string& text) {
+    const bool written = std::fputs(text.c_str(), stdout) >= 0;
     const bool closed = std::fclose(stdout) == 0;
     if (written && closed)
         return true;
@@ -209,13 +145,13 @@ int main(int argc, char** argv) {
     quarvel::RemoveTemporaryFilesOnSignals();
     quarvel::UseBinaryStandardStreams();
     const auto parsed = quarvel::cli::ParseOptions(quarvel::ProgramArguments(argc, argv));
-    if (const auto* error = std::get_if<quarvel::cli::UsageError>(&parsed))
-        return ReportUsageError(error->message);
+    if (const auto* exit = std::get_if<quarvel::CommandLineExit>(&parsed)) {
+        if (exit->status == 0)
+            return WriteAndCloseStandardOutput(exit->text) ? 0 : 1;
+        quarvel::WriteStandardError(exit->text);
+        return exit->status;
+    }
     const Options& options = std::get<Options>(parsed);
-    if (options.action == Options::Action::kHelp)
-        return WriteAndCloseStandardOutput(kHelp) ? 0 : 1;
-    if (options.action == Options::Action::kVersion)
-        return WriteAndCloseStandardOutput("quarvel-cli " QUARVEL_VERSION "\n") ? 0 : 1;
 
     bool allDone = true;
     for (const auto& file : options.files) {

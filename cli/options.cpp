@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include "common/version.h"
 #include "engine/listing_format.h"
+#include "engine/shown_name.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +10,69 @@
 
 namespace quarvel::cli {
 namespace {
+
+constexpr const char* kHelp =
+    R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
+       quarvel-cli --decode [--stdout | -o OUT] [--force] LISTING...
+Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
+every byte as 0xHH, sixteen to a line, with a label line every 128 bytes.
+With --decode, turns each LISTING.hex back into its bytes, saved as LISTING.
+A FILE of "-" is standard input, its listing written to standard output.
+
+Options:
+  --stdout    write the listings to standard output instead of FILE.hex
+              (with --decode: the bytes, instead of LISTING)
+  -o, --output OUT
+              write the listing (with --decode: the bytes) of the one FILE to
+              OUT, saved as FILE.hex would be; "-o -" is standard output; an
+              existing FIFO or character device is written into, as cat
+              would; a block device, socket or folder is refused
+  -n, --name NAME
+              the name in the labels instead of FILE's name ("stdin" for
+              standard input); no control characters, only characters the
+              listing's code page has, and at most 4092 bytes of it
+  -s, --offset OFFSET
+              start at byte OFFSET of FILE (decimal or 0x hexadecimal); the
+              labels count from 0 there; past the end: an empty listing
+  -l, --length LENGTH
+              convert at most LENGTH bytes (decimal or 0x hexadecimal)
+  --decode    read listings and write the bytes they list; a listing that is
+              not in the form quarvel-cli writes is refused with the line and
+              column of the fault, and no file is written for it (with
+              --stdout, bytes before the fault may already have gone out);
+              an existing LISTING file is left alone and reported
+  -f, --force with --decode: replace an existing file (in one step, as
+              listings are replaced)
+  --help      show this help and exit
+  --version   show the version and exit
+  --          end of options; every later argument is a file
+
+Examples:
+  quarvel-cli rom.bin                 writes rom.bin.hex
+  quarvel-cli a.bin b.bin             writes a.bin.hex and b.bin.hex
+  quarvel-cli --stdout logo.png | head
+  quarvel-cli -o src/font.hex font.bin
+                                      writes src/font.hex
+  quarvel-cli -n font -o font.hex tmp/x1234.bin
+                                      labels ;font_0:, ;font_128:...
+  quarvel-cli -s 0x100 -l 512 rom.bin writes bytes 256 to 767 to rom.bin.hex
+  head -c 64 /dev/urandom | quarvel-cli -n key - > key.hex
+  quarvel-cli -- -odd-name.bin
+  quarvel-cli --decode rom.bin.hex    writes rom.bin, if there is none
+  quarvel-cli --decode -f rom.bin.hex writes rom.bin, replacing it
+  quarvel-cli --decode -o copy.bin rom.bin.hex
+  quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin
+
+Exit status: 0 when every file converted or decoded, 1 when any failed,
+2 for a usage error.
+)";
+
+// The exit for what is wrong with the arguments.
+CommandLineExit UsageError(const std::string& message) {
+    return {.status = 2,
+            .text = std::string(kProgram) + ": " + ShownName(message) + "\nTry '" + kProgram +
+                    " --help' for more information.\n"};
+}
 
 // A count of bytes: decimal, or hexadecimal after "0x"; nothing for anything else
 // (a sign, a fraction, trailing characters, more than 63 bits).
@@ -60,27 +125,27 @@ private:
     std::optional<std::string> value_;
 };
 
-UsageError NeedsValue(const std::string& option, const char* what) {
-    return {"option '" + option + "' needs " + what};
+CommandLineExit NeedsValue(const std::string& option, const char* what) {
+    return UsageError("option '" + option + "' needs " + what);
 }
 
 // The byte count the current option takes, into count; or why it cannot.
-std::optional<UsageError> ReadByteCount(Arguments& arg, const std::string& option,
-                                        std::int64_t& count) {
+std::optional<CommandLineExit> ReadByteCount(Arguments& arg, const std::string& option,
+                                             std::int64_t& count) {
     const auto value = arg.Value();
     if (!value)
         return NeedsValue(option, "a number of bytes");
     const auto read = ByteCount(*value);
     if (!read)
-        return UsageError{"option '" + option + "' needs a number of bytes, decimal or 0x " +
-                          "hexadecimal, not '" + *value + "'"};
+        return UsageError("option '" + option + "' needs a number of bytes, decimal or 0x " +
+                          "hexadecimal, not '" + *value + "'");
     count = *read;
     return std::nullopt;
 }
 
 } // namespace
 
-std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& args) {
+CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args) {
     Options options;
     bool decode = false;
     std::string forceOption;   // as given, for the message when it does not fit
@@ -101,9 +166,10 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
         } else if (given == "--force" || given == "-f") {
             forceOption = given;
         } else if (given == "--help" || given == "--version") {
-            Options only;
-            only.action = given == "--help" ? Options::Action::kHelp : Options::Action::kVersion;
-            return only;
+            return CommandLineExit{.status = 0,
+                                   .text = given == "--help"
+                                               ? kHelp
+                                               : std::string(kProgram) + " " QUARVEL_VERSION "\n"};
         } else if (arg.Is("-o", "--output")) {
             options.output = arg.Value();
             if (!options.output || options.output->empty())
@@ -117,8 +183,8 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
             if (!options.name)
                 return NeedsValue(option, "a name");
             if (const std::string problem = LabelNameProblem(*options.name); !problem.empty())
-                return UsageError{"the name '" + *options.name +
-                                  "' cannot stand in labels: " + problem};
+                return UsageError("the name '" + *options.name +
+                                  "' cannot stand in labels: " + problem);
             convertOption = option;
         } else if (arg.Is("-s", "--offset")) {
             if (auto error = ReadByteCount(arg, option, options.offset))
@@ -129,26 +195,26 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
                 return *error;
             convertOption = option;
         } else {
-            return UsageError{"unknown option '" + given + "'"};
+            return UsageError("unknown option '" + given + "'");
         }
     }
     if (!forceOption.empty() && !decode)
-        return UsageError{"'" + forceOption + "' goes only with '--decode'"};
+        return UsageError("'" + forceOption + "' goes only with '--decode'");
     if (!convertOption.empty() && decode)
-        return UsageError{"'" + convertOption + "' does not go with '--decode'"};
+        return UsageError("'" + convertOption + "' does not go with '--decode'");
     if (options.files.empty())
-        return UsageError{"no input file"};
+        return UsageError("no input file");
     if (std::count(options.files.begin(), options.files.end(), "-") > 1)
-        return UsageError{"standard input ('-') can be read only once"};
+        return UsageError("standard input ('-') can be read only once");
     if (outputToStdout && options.files.size() > 1)
-        return UsageError{"'-o' takes one input file, not " + std::to_string(options.files.size())};
+        return UsageError("'-o' takes one input file, not " + std::to_string(options.files.size()));
     if (outputToStdout && options.toStdout)
-        return UsageError{"'-o' and '--stdout' do not go together"};
+        return UsageError("'-o' and '--stdout' do not go together");
     options.toStdout = options.toStdout || outputToStdout;
     if (options.output && options.files.size() > 1)
-        return UsageError{"'-o' takes one input file, not " + std::to_string(options.files.size())};
+        return UsageError("'-o' takes one input file, not " + std::to_string(options.files.size()));
     if (options.output && options.toStdout)
-        return UsageError{"'-o' and '--stdout' do not go together"};
+        return UsageError("'-o' and '--stdout' do not go together");
     options.action = decode ? Options::Action::kDecode : Options::Action::kConvert;
     options.force = !forceOption.empty();
     return options;

@@ -1,16 +1,20 @@
-// The command line's arguments, read into what they ask for or a usage error.
+// quarvel-cli's arguments, read into what they ask for, or the help, the version or a
+// usage error to print before ending.
 #pragma once
+
+#include "platform/command_line.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace quarvel::cli {
 
+inline constexpr const char* kProgram = "quarvel-cli";
+
 struct Options {
-    enum class Action { kConvert, kDecode, kHelp, kVersion };
+    enum class Action { kConvert, kDecode };
     Action action = Action::kConvert;
     bool toStdout = false;
     bool force = false;                // kDecode: replace an existing file
@@ -22,14 +26,11 @@ struct Options {
     std::vector<std::string> files; // "-" is standard input
 };
 
-// What is wrong with the arguments, for "quarvel-cli: <message>" and exit status 2.
-struct UsageError {
-    std::string message;
-};
-
 // Reads the arguments after the program's name. --help and --version win over anything
 // after them; "--" makes every later argument a file. An option's value follows it as the
-// next argument, or after "=" for a long option (--output=FILE).
-std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& args);
+// next argument, or after "=" for a long option (--output=FILE). A usage error's text is
+// "quarvel-cli: <what is wrong>" and where to find help, with the names in it shown, never
+// obeyed (ShownName).
+CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args);
 
 } // namespace quarvel::cli

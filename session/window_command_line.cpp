@@ -20,17 +20,14 @@ constexpr const char* kHelp =
 
 constexpr const char* kUsage = "Usage: quarvel [--help] [--version] [FILE...]\n";
 
-WindowStartOptions ExitWith(int status, std::string message) {
-    WindowStartOptions options;
-    options.exitNow = true;
-    options.exitStatus = status;
-    options.message = std::move(message);
-    return options;
+CommandLineExit ExitWith(int status, std::string text) {
+    return {.status = status, .text = std::move(text)};
 }
 
 } // namespace
 
-WindowStartOptions ParseWindowCommandLine(const std::vector<std::string>& arguments) {
+CommandLineAnswer<WindowStartOptions>
+ParseWindowCommandLine(const std::vector<std::string>& arguments) {
     WindowStartOptions options;
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {

@@ -1,6 +1,8 @@
 // A window program's command line: quarvel [--help] [--version] [FILE...]
 #pragma once
 
+#include "platform/command_line.h"
+
 #include <string>
 #include <vector>
 
@@ -9,14 +11,11 @@ namespace quarvel {
 struct WindowStartOptions {
     // Files to convert once the window is up, in this order, as the system gave them.
     std::vector<std::string> files;
-    // When set, the program prints message (to standard output for an exit status of 0,
-    // to standard error otherwise) and ends with exitStatus without opening a window.
-    bool exitNow = false;
-    int exitStatus = 0;
-    std::string message;
 };
 
-// Reads the arguments after the program's name; needs no display.
-WindowStartOptions ParseWindowCommandLine(const std::vector<std::string>& arguments);
+// Reads the arguments after the program's name; needs no display. Help, the version and a
+// usage error are its exits: the program prints them and ends without opening a window.
+CommandLineAnswer<WindowStartOptions>
+ParseWindowCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace quarvel

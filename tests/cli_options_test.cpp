@@ -1,6 +1,8 @@
 // The command line's arguments, read in-process: what each asks for, and the usage errors.
 #include "cli/options.h"
 
+#include "common/version.h"
+
 #include <gtest/gtest.h>
 
 namespace quarvel::cli {
@@ -11,7 +13,7 @@ using Args = std::vector<std::string>;
 
 // Options in one line, for comparing whole results.
 std::string Described(const Options& o) {
-    static const char* const kActions[] = {"convert", "decode", "help", "version"};
+    static const char* const kActions[] = {"convert", "decode"};
     std::string text = kActions[static_cast<int>(o.action)];
     if (o.toStdout)
         text += " stdout";
@@ -30,11 +32,23 @@ std::string Described(const Options& o) {
     return text;
 }
 
+// What the arguments come to in one line: the options, "help", "version", or "usage
+// error: " and what is wrong, taken from the whole text of the exit.
 std::string Parsed(const Args& args) {
     const auto parsed = ParseOptions(args);
-    if (const auto* error = std::get_if<UsageError>(&parsed))
-        return "usage error: " + error->message;
-    return Described(std::get<Options>(parsed));
+    if (const auto* options = std::get_if<Options>(&parsed))
+        return Described(*options);
+    const CommandLineExit& exit = std::get<CommandLineExit>(parsed);
+    const std::string front = "quarvel-cli: ";
+    const std::string back = "\nTry 'quarvel-cli --help' for more information.\n";
+    if (exit.status == 0 && exit.text.starts_with("Usage: quarvel-cli [--stdout | -o OUT]"))
+        return "help";
+    if (exit.status == 0 && exit.text == "quarvel-cli " QUARVEL_VERSION "\n")
+        return "version";
+    if (exit.status == 2 && exit.text.starts_with(front) && exit.text.ends_with(back))
+        return "usage error: " +
+               exit.text.substr(front.size(), exit.text.size() - front.size() - back.size());
+    return "unexpected exit " + std::to_string(exit.status) + ": " + exit.text;
 }
 
 TEST(ParseOptions, ReadsWhatTheArgumentsAskFor) {
@@ -114,22 +128,48 @@ TEST(ParseOptions, RefusesArgumentsThatDoNotFit) {
         EXPECT_EQ(Parsed(c.args), c.parsed) << testing::PrintToString(c.args);
 }
 
+// An exit is the whole text to print and the status to end with.
+TEST(ParseOptions, AnExitIsTheWholeTextAndItsStatus) {
+    const struct {
+        Args args;
+        int status;
+        std::string text;
+    } cases[] = {
+        {{"--version"}, 0, "quarvel-cli " QUARVEL_VERSION "\n"},
+        {{"--bogus\x1B[2J"},
+         2,
+         "quarvel-cli: unknown option '--bogus\\x1B[2J'\n"
+         "Try 'quarvel-cli --help' for more information.\n"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseOptions(c.args);
+        const auto* exit = std::get_if<CommandLineExit>(&parsed);
+        ASSERT_NE(exit, nullptr) << c.text;
+        EXPECT_EQ(exit->status, c.status) << c.text;
+        EXPECT_EQ(exit->text, c.text);
+    }
+}
+
 // Names that would break a label's line, or that the listing's code page lacks.
 TEST(ParseOptions, RefusesNamesALabelCannotHold) {
     const std::string control = "it holds control characters or bytes that are not UTF-8";
     const std::string lacking = "the listing's code page cannot hold all of its characters";
     const struct {
         std::string name;
+        std::string shown; // in the message
         std::string problem;
     } cases[] = {
-        {"a\tb", control},         {"two\nlines", control},
-        {"esc\x1B", control},      {"c1\xC2\x85", control},
-        {"bad\xFF", control},      {"\xC5\x91", lacking}, // o with a double acute
-        {"\xE6\x97\xA5", lacking},                        // a CJK character
+        {"a\tb", "a\\x09b", control},
+        {"two\nlines", "two\\x0Alines", control},
+        {"esc\x1B", "esc\\x1B", control},
+        {"c1\xC2\x85", "c1\\xC2\\x85", control},
+        {"bad\xFF", "bad\\xFF", control},
+        {"\xC5\x91", "\xC5\x91", lacking},         // o with a double acute
+        {"\xE6\x97\xA5", "\xE6\x97\xA5", lacking}, // a CJK character
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Parsed({"-n", c.name, "a"}),
-                  "usage error: the name '" + c.name + "' cannot stand in labels: " + c.problem)
+                  "usage error: the name '" + c.shown + "' cannot stand in labels: " + c.problem)
             << c.name;
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quarvel {
@@ -38,12 +39,17 @@ TEST(WindowCommandLine, TakesFilesAndAnswersItsOptions) {
         {"only dashes", {"---"}, true, 2, "Unknown option '---'", {}},
     };
     for (const CommandLineCase& c : cases) {
-        const WindowStartOptions options = ParseWindowCommandLine(c.arguments);
-        EXPECT_EQ(options.exitNow, c.exitNow) << c.name;
-        EXPECT_EQ(options.exitStatus, c.exitStatus) << c.name;
-        EXPECT_NE(options.message.find(c.messageHas), std::string::npos)
-            << c.name << ": " << options.message;
-        EXPECT_EQ(options.files, c.files) << c.name;
+        const auto answer = ParseWindowCommandLine(c.arguments);
+        const auto* exit = std::get_if<CommandLineExit>(&answer);
+        const auto* options = std::get_if<WindowStartOptions>(&answer);
+        ASSERT_EQ(exit != nullptr, c.exitNow) << c.name;
+        if (exit) {
+            EXPECT_EQ(exit->status, c.exitStatus) << c.name;
+            EXPECT_NE(exit->text.find(c.messageHas), std::string::npos)
+                << c.name << ": " << exit->text;
+        } else {
+            EXPECT_EQ(options->files, c.files) << c.name;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quarvel {
@@ -63,12 +64,12 @@ int RunWindow(HINSTANCE instance, const std::vector<std::string>& files) {
 } // namespace quarvel
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    const quarvel::WindowStartOptions options =
-        quarvel::ParseWindowCommandLine(quarvel::Arguments());
-    if (options.exitNow) {
-        quarvel::Tell(options.message, options.exitStatus);
-        return options.exitStatus;
+    const auto answer = quarvel::ParseWindowCommandLine(quarvel::Arguments());
+    if (const auto* exit = std::get_if<quarvel::CommandLineExit>(&answer)) {
+        quarvel::Tell(exit->text, exit->status);
+        return exit->status;
     }
+    const auto& options = std::get<quarvel::WindowStartOptions>(answer);
     try {
         return quarvel::RunWindow(instance, options.files);
     } catch (...) { // the window could not be made

@@ -1,0 +1,21 @@
+// What a program's command line comes to, one shape for every program (quarvel-cli and
+// the windows): the options to run with, or an answer to give at once and end with.
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace quarvel {
+
+// An answer that ends the program before it does anything else: help or the version
+// (status 0, for standard output) or a usage error (status 2, for standard error). text is
+// what to print, whole, its line ends included.
+struct CommandLineExit {
+    int status = 0;
+    std::string text;
+};
+
+// A command line read: the options it asks the program to run with, or its exit.
+template <typename Options> using CommandLineAnswer = std::variant<Options, CommandLineExit>;
+
+} // namespace quarvel
