@@ -10,7 +10,7 @@
 //                after the start
 //     win_window_bench MB [SEED]   (SEED: 16 when not given)
 // Under Wine, on a display: scripts/with-xvfb.sh bench/win_window_bench.sh BUILD-DIR
-#include "Unit1.h"
+#include "win/Unit1.h"
 
 #include <psapi.h>
 #include <windows.h>

@@ -1,4 +1,5 @@
 // What a front end sees of a long job (a conversion or a decoding) and how it stops one.
+// The job calls progress on its own thread; any thread may set the cancel flag.
 #pragma once
 
 #include "platform/input_file.h"

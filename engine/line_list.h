@@ -1,4 +1,5 @@
-// Line lists: the listing is built in one and saved from it.
+// Line lists: the listing is built in one and saved from it. A list belongs to one thread
+// at a time: the one that runs Convert (a window's worker) fills and saves it.
 #pragma once
 
 #include "engine/listing_format.h"

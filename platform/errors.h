@@ -67,7 +67,8 @@ extern const int kErrTooLarge;
 extern const int kErrReadBeyondEnd;
 // Using an input file that is not open.
 extern const int kErrNotOpen;
-// A regular file whose size or modification time changed between opening and its end.
+// A regular file that changed between opening and its end: its size or modification
+// time, and on Windows also its change time.
 // The program's own code, above every errno value and every Windows error code.
 inline constexpr int kErrChanged = 0x10000;
 

@@ -1,5 +1,6 @@
 // A file read one byte at a time, through a block buffer so that AtEnd and ReadByte are
-// memory accesses. Every operation checks its own result and raises EInOutError.
+// memory accesses. Every operation checks its own result and raises EInOutError. One thread
+// uses a file at a time; another may only set its cancel flag.
 #pragma once
 
 #include "platform/cancel_flag.h"

@@ -1,4 +1,6 @@
-// An output file that replaces its target only when complete.
+// An output file that replaces its target only when complete. One thread uses a file at a
+// time; another may only set its cancel flag, and a signal (a console event on Windows)
+// removes its temporary file on a thread of its own (see process.h).
 #pragma once
 
 #include "platform/cancel_flag.h"

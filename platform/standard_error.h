@@ -1,4 +1,4 @@
-// Messages and progress for standard error.
+// Messages and progress for standard error, written by the command line's one thread.
 #pragma once
 
 #include <string_view>

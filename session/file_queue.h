@@ -1,4 +1,4 @@
-// The files a window converts one after another.
+// The files a window converts one after another. Used on the window's thread only.
 #pragma once
 
 #include <deque>

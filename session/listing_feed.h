@@ -1,4 +1,5 @@
-// The line list a window's conversion builds the listing in.
+// The line list a window's conversion builds the listing in: filled on the worker thread,
+// its text handed to the front end's thread through the session.
 #pragma once
 
 #include "engine/line_list.h"

@@ -1,4 +1,5 @@
-// A window program's command line: quarvel [--help] [--version] [FILE...]
+// A window program's command line: quarvel [--help] [--version] [FILE...], read before the
+// window starts.
 #pragma once
 
 #include "platform/command_line.h"

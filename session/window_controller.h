@@ -1,6 +1,7 @@
 // What a window decides, whatever toolkit draws it: which file converts next, what its text
 // area, progress, status strip and error box show, and when the program ends. A front end
-// turns its events into calls and the answers into pixels.
+// turns its events into calls and the answers into pixels. Every call is made on the
+// window's thread; the session it runs takes the worker thread (conversion_session.h).
 #pragma once
 
 #include "session/conversion_session.h"

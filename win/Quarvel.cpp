@@ -1,9 +1,9 @@
 // Quarvel: the window that turns any file into a hex listing, on Windows.
-#include "Unit1.h"
 #include "platform/errors.h"
 #include "platform/windows/wide.h"
 #include "session/window_command_line.h"
 #include "session/window_texts.h"
+#include "win/Unit1.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "win/Unit1.h"
 
 #include "platform/errors.h"
 #include "platform/windows/wide.h"

@@ -1,4 +1,5 @@
-// Unit1: the main window TForm1, its one event and the listing conversion.
+// Unit1: the main window TForm1. It turns clicks, keys, drops, closing, timers and signals
+// into calls on the window controller and shows what it answers, on the window's thread.
 #pragma once
 
 #include "memo.h"

@@ -1,4 +1,6 @@
-// Names of temporary files that a signal handler removes before the process ends.
+// Names of temporary files that a signal handler removes before the process ends. Any
+// thread remembers and forgets names; the handler, on whichever thread the signal comes,
+// removes them without a lock.
 #pragma once
 
 #include <string>

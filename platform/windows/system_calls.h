@@ -1,8 +1,9 @@
 // The Windows calls whose answers Wine cannot give as Windows does (sharing, MAX_PATH,
 // cloud placeholders, ReplaceFileW's partial failures, a full disk or a console event
-// during a copy, consoles with and without escapes, an ANSI code page other than Wine's). Saves and
-// reads make them through Calls(); a test may swap one for a function that answers as Windows
-// would, and puts the real one back afterwards.
+// during a copy, consoles with and without escapes, an ANSI code page other than Wine's).
+// Saves and reads make them through Calls(); a test may swap one for a function that
+// answers as Windows would, and puts the real one back afterwards, while no other thread
+// makes a call.
 #pragma once
 
 #include <windows.h>

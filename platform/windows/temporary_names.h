@@ -1,5 +1,6 @@
 // Temporary files that a console control event (Ctrl+C, Ctrl+Break, closing the console)
-// removes before the process ends, and the copies it waits for.
+// removes before the process ends, and the copies it waits for. The event's handler runs
+// on a thread of its own; saves on any thread register their files with it.
 #pragma once
 
 #include <windows.h>
