@@ -1,4 +1,5 @@
-// Checks GoogleTest lacks: an exception's type and message in one line.
+// Checks GoogleTest lacks: an exception's type and message in one line, and long texts
+// compared without a line-by-line diff.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarvel::test {
 
@@ -24,7 +26,19 @@ template <class E, class F> std::optional<E> ThrownBy(F&& f, const char* what) {
     return std::nullopt;
 }
 
+// Whether actual and expected are the same bytes; when not, their sizes, the first byte
+// where they differ (its offset and line), and a short excerpt of each from that line's
+// start. GoogleTest's own report diffs the texts line by line, which for a listing of
+// megabytes takes minutes and gigabytes.
+::testing::AssertionResult SameListing(const char* actualExpression, const char* expectedExpression,
+                                       std::string_view actual, std::string_view expected);
+
 } // namespace quarvel::test
+
+// Expects two listings (or any long texts) to be the same bytes, reporting a difference
+// briefly (see SameListing).
+#define EXPECT_SAME_LISTING(actual, expected)                                                      \
+    EXPECT_PRED_FORMAT2(::quarvel::test::SameListing, actual, expected)
 
 // Expects statement to throw exception_type with exactly message as what().
 #define EXPECT_THROW_MSG(statement, exception_type, message)                                       \

@@ -50,7 +50,7 @@ TEST_F(ListingTest, ConvertsBytesArrivingInOddPieces) {
     Convert("/proc/self/fd/" + std::to_string(fds[0]), streamed);
     writer.join();
     ::close(fds[0]);
-    EXPECT_EQ(ReadBytes(listing), ExpectedListing(std::to_string(fds[0]), bytes));
+    EXPECT_SAME_LISTING(ReadBytes(listing), ExpectedListing(std::to_string(fds[0]), bytes));
 }
 
 // Parts that start and end at line, label and block edges, read from a stream, which reads
@@ -76,7 +76,7 @@ TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfStreams) {
         Convert(fifo, streamed, {}, Part("part", offset, length));
         writer.join();
         std::filesystem::remove(fifo);
-        EXPECT_EQ(ReadBytes(listing), test::ExpectedPart(bytes, offset, length))
+        EXPECT_SAME_LISTING(ReadBytes(listing), test::ExpectedPart(bytes, offset, length))
             << offset << " " << length;
     }
     std::signal(SIGPIPE, previous);

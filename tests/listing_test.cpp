@@ -44,7 +44,8 @@ TEST_F(ListingTest, WritesTheReadmeExamples) {
               "\t0x70,0x71,0x72,0x73,0x74,0x75,0x76,0x77,0x78,0x79,0x7A,0x7B,0x7C,0x7D,"
               "0x7E,0x7F,_");
     EXPECT_EQ(lines.Get(10), "\t0x80,0x81");
-    EXPECT_EQ(ReadBytes(dir.File("data.bin.hex")), ExpectedListing("data.bin", Sequence(130)));
+    EXPECT_SAME_LISTING(ReadBytes(dir.File("data.bin.hex")),
+                        ExpectedListing("data.bin", Sequence(130)));
 }
 
 // The shortest listings: no bytes give the label alone, with no count; one byte, one line.
@@ -60,12 +61,12 @@ class ListingSizeTest : public ListingTest, public ::testing::WithParamInterface
 TEST_P(ListingSizeTest, MatchesTheFormatWithEitherLineList) {
     const std::string bytes = RandomBytes(GetParam(), static_cast<std::uint32_t>(GetParam()));
     const std::string expected = ExpectedListing("in.bin", bytes);
-    EXPECT_EQ(ConvertBytes("in.bin", bytes), expected);
+    EXPECT_SAME_LISTING(ConvertBytes("in.bin", bytes), expected);
 
     const std::string path = dir.File("in.bin");
     StreamedLines streamed;
     Convert(path, streamed);
-    EXPECT_EQ(ReadBytes(path + ".hex"), expected);
+    EXPECT_SAME_LISTING(ReadBytes(path + ".hex"), expected);
 }
 
 constexpr std::size_t kBlock = InputFile::kBlockSize;
@@ -154,7 +155,7 @@ TEST_F(ListingTest, StreamsAListingLongerThanOnePiece) {
     WriteBytes(path, bytes);
     StreamedLines streamed;
     Convert(path, streamed);
-    EXPECT_EQ(ReadBytes(path + ".hex"), ExpectedListing("caf\xE9.bin", bytes));
+    EXPECT_SAME_LISTING(ReadBytes(path + ".hex"), ExpectedListing("caf\xE9.bin", bytes));
 }
 
 // A part of the input is listed as if it were the whole file, the counts in labels starting
@@ -192,7 +193,7 @@ TEST_F(ListingTest, ConvertsPartsAcrossBlocksOfFiles) {
     WriteBytes(input, bytes);
     for (const auto& [offset, length] : test::kPartsAtBlockEdges) {
         Convert(input, lines, {}, Part("part", offset, length));
-        EXPECT_EQ(ReadBytes(input + ".hex"), test::ExpectedPart(bytes, offset, length))
+        EXPECT_SAME_LISTING(ReadBytes(input + ".hex"), test::ExpectedPart(bytes, offset, length))
             << offset << " " << length;
     }
 }

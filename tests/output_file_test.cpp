@@ -509,7 +509,7 @@ TEST_F(FolderRefusesTest, ASignalMidCopyWaitsForTheWholeTarget) {
                     }),
                     ::testing::KilledBySignal(signal), "")
             << signal;
-        EXPECT_TRUE(ReadBytes(target) == bytes) << "the target is cut, signal " << signal;
+        EXPECT_SAME_LISTING(ReadBytes(target), bytes) << "the target is cut, signal " << signal;
     }
     EXPECT_EQ(dir.Entries(), "target|victim");
 }

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "tests/expected_listing.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
 #include <gtest/gtest.h>
@@ -87,12 +88,10 @@ protected:
         return path;
     }
 
-    // Compared without EXPECT_EQ, whose report of a difference in megabytes takes minutes.
     void ExpectWholeListingShown(const std::string& path) {
         const std::string listing =
             test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
-        EXPECT_EQ(frontEnd_.shown.size() + 1, listing.size());
-        EXPECT_TRUE(frontEnd_.shown + "\n" == listing);
+        EXPECT_SAME_LISTING(frontEnd_.shown + "\n", listing);
     }
 
     static constexpr const char* kEarlier = "an earlier listing\r\n";
@@ -303,9 +302,9 @@ TEST_F(SessionTest, SinkFailureLeavesTheListingSavedComplete) {
         test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
     EXPECT_GE(frontEnd_.shown.size(), ConversionSession::kChunkBytes); // the first chunk
     EXPECT_LT(frontEnd_.shown.size(), listing.size());
-    EXPECT_TRUE(frontEnd_.shown == listing.substr(0, frontEnd_.shown.size())); // no diff of MBs
-    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
-                test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_SAME_LISTING(frontEnd_.shown, listing.substr(0, frontEnd_.shown.size()));
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
     EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
 }
 
@@ -378,8 +377,8 @@ TEST_F(SessionTest, CancelWhileTheLastTextWaitsKeepsTheSave) {
     EXPECT_EQ(outcome.kind, Kind::kSaved);
     ASSERT_TRUE(outcome.displayFailure);
     EXPECT_EQ(frontEnd_.shown.size(), shownBefore);
-    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
-                test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }
 
 // Whether this process has path open (a file of /proc/self/fd links to it).

@@ -3,6 +3,7 @@
 #include "session/window_controller.h"
 
 #include "tests/expected_listing.h"
+#include "tests/gtest_extra.h"
 #include "tests/test_files.h"
 
 #include <gtest/gtest.h>
@@ -328,8 +329,8 @@ TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
     EXPECT_EQ(window.status,
               "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Cancelled");
     EXPECT_EQ(window.text.size(), shownBefore) << "the showing stopped at once";
-    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
-                test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }
 
 // Running out of room in the text area stops the showing, not the save.
@@ -345,8 +346,8 @@ TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
               "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Out of memory");
     EXPECT_GE(window.text.size(), ConversionSession::kChunkBytes); // the first chunk only
     EXPECT_LT(window.text.size(), 2 * ConversionSession::kChunkBytes);
-    EXPECT_TRUE(test::ReadBytes(path + ".hex") ==
-                test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }
 
 // Closing the window cancels the running file; none of the files after it starts, not even
