@@ -287,7 +287,7 @@ void ReadOpener(ListingReader& in, bool firstDataLine) {
 // Decoded bytes gathered before they go to the output: a line gives only 16.
 class ByteBatch {
 public:
-    explicit ByteBatch(OutputFile& out) : out_(out) {}
+    explicit ByteBatch(const ByteSink& out) : out_(out) {}
     // Room for one line's bytes; Took(n) after putting n there.
     char* Room() {
         if (size_ > sizeof bytes_ - kItemsPerLine)
@@ -296,12 +296,12 @@ public:
     }
     void Took(std::size_t n) { size_ += n; }
     void Flush() {
-        out_.Write({bytes_, size_});
+        out_({bytes_, size_});
         size_ = 0;
     }
 
 private:
-    OutputFile& out_;
+    const ByteSink& out_;
     char bytes_[4096];
     std::size_t size_ = 0;
 };
@@ -321,7 +321,7 @@ ReportProgress(const ListingReader& in, const ProgressFn& progress, std::int64_t
 }
 
 // The data lines after the opening label, each written out as soon as it is read.
-void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFile& out,
+void DecodeDataLines(ListingReader& in, const std::string& labelFront, const ByteSink& out,
                      const ProgressFn& progress) {
     std::int64_t count = 0;
     std::int64_t nextProgress = kProgressStep;
@@ -374,6 +374,20 @@ void DecodeDataLines(ListingReader& in, const std::string& labelFront, OutputFil
     }
 }
 
+// The whole listing, from its first byte to its end, its bytes handed to out; closes it.
+void DecodeListing(ListingReader& in, const ByteSink& out, const ProgressFn& progress) {
+    if (progress)
+        progress({.bytesRead = 0, .totalBytes = in.Progress().totalBytes});
+    const std::string labelFront = ReadOpeningLabel(in);
+    if (labelFront.empty()) {
+        in.EndLastLine();
+    } else {
+        in.EndLine();
+        DecodeDataLines(in, labelFront, out, progress);
+    }
+    in.Close();
+}
+
 } // namespace
 
 ListingError::ListingError(std::int64_t line, std::int64_t column, const std::string& expected)
@@ -387,17 +401,15 @@ void Decode(const std::string& listingPath, const std::function<OutputFile()>& o
     OutputFile out = open();
     if (const auto input = in.Identity())
         out.RefuseToOverwrite(*input);
-    if (job.progress)
-        job.progress({.bytesRead = 0, .totalBytes = in.Progress().totalBytes});
-    const std::string labelFront = ReadOpeningLabel(in);
-    if (labelFront.empty()) {
-        in.EndLastLine();
-    } else {
-        in.EndLine();
-        DecodeDataLines(in, labelFront, out, job.progress);
-    }
-    in.Close();
+    DecodeListing(
+        in, [&out](std::string_view bytes) { out.Write(bytes); }, job.progress);
     out.Commit();
+}
+
+void DecodeTo(const std::string& listingPath, const ByteSink& write, const JobControl& job,
+              const DecodeOptions& options) {
+    ListingReader in(listingPath, options.standardInput, job.cancel);
+    DecodeListing(in, write, job.progress);
 }
 
 } // namespace quarvel

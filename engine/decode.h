@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -34,5 +35,14 @@ struct DecodeOptions {
 // stay there. job.progress is told how many listing bytes have been read.
 void Decode(const std::string& listingPath, const std::function<OutputFile()>& open,
             const JobControl& job = {}, const DecodeOptions& options = {});
+
+// Takes the bytes a listing lists, a few KiB at a time.
+using ByteSink = std::function<void(std::string_view bytes)>;
+
+// Decode with no output file: the listing's bytes go to write as they are read, the last
+// of them once the whole listing has been checked. Raises what Decode raises for the
+// listing; for a fuzzer, which checks millions of listings, and what writes nothing.
+void DecodeTo(const std::string& listingPath, const ByteSink& write, const JobControl& job = {},
+              const DecodeOptions& options = {});
 
 } // namespace quarvel

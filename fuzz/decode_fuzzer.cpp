@@ -2,7 +2,12 @@
 // the listing Convert writes for the bytes it gave back: so an over-lenient parse shows as
 // surely as a crash. Only the name in the labels and the line ends (LF or CR LF, a last one
 // missing) may differ; both are brought to Convert's form before comparing.
+//
+// A run saves nothing: the decoded bytes and the listing's lines stay in memory, and only
+// the two inputs are written, unsynced, to a scratch folder, so that a minute makes many
+// runs. The saves have their own tests.
 #include "engine/decode.h"
+#include "engine/line_list.h"
 #include "engine/listing.h"
 #include "platform/errors.h"
 
@@ -10,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -39,11 +43,6 @@ private:
 
 const ScratchFolder scratch;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -70,6 +69,20 @@ std::string Normalized(std::string_view listing) {
     return text;
 }
 
+// The lines of a listing, kept in memory: Save writes nothing.
+class LinesInMemory : public quarvel::StringList {
+public:
+    std::uint64_t Save() override { return 0; }
+    // The listing file's text: every line and CR LF (the name "x" is the same in every code
+    // page, and a listing starts with a byte-order mark only where it is UTF-8).
+    std::string Text() const {
+        std::string text;
+        for (int i = 0; i < Count(); ++i)
+            text.append(Get(i)).append(quarvel::kLineEnd);
+        return text;
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,15 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string in = scratch.File("in.hex");
     const std::string decoded = scratch.File("x");
     WriteFile(in, listing);
+    std::string bytes;
     try {
-        quarvel::Decode(in, [&] { return quarvel::OutputFile(decoded); });
+        quarvel::DecodeTo(in, [&](std::string_view some) { bytes.append(some); });
     } catch (const quarvel::Exception&) {
         return 0; // refused: fine, whatever the reason
     }
-    quarvel::StringList lines;
+    WriteFile(decoded, bytes);
+    LinesInMemory lines;
     quarvel::Convert(decoded, lines);
     const std::string expected = Normalized(listing);
-    const std::string again = ReadFile(decoded + ".hex");
+    const std::string again = lines.Text();
     if (again != expected) {
         std::fprintf(stderr,
                      "accepted a listing Convert does not write:\n%s\nConvert writes:\n%s\n",

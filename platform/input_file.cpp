@@ -78,7 +78,7 @@ std::int64_t InputFile::KnownSize() const {
 
 void InputFile::StartReading(std::int64_t startAt) {
     if (!buffer_)
-        buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize); // read into first
     pos_ = end_ = 0;
     ended_ = false;
     startAt_ = fetched_ = startAt;

@@ -18,8 +18,8 @@ ctest --test-dir build-asan --output-on-failure -j2
 if command -v clang++ > /dev/null; then
   scripts/build.sh build-fuzz $strict -DCMAKE_CXX_COMPILER=clang++ -DQUARVEL_FUZZ=ON \
     -DQUARVEL_BUILD_APP=OFF -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF
-  # The corpus as it grows, and the target's own files: in memory where there is room,
-  # as every decoded file is synced to the disk.
+  # The corpus as it grows, and the target's own scratch files: in memory where there is
+  # room.
   scratch=$(mktemp -d -p "$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
   trap 'rm -rf "$scratch"' EXIT
   mkdir "$scratch/corpus"

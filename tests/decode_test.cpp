@@ -142,6 +142,21 @@ TEST_F(DecodeTest, AcceptsAByteOrderMark) {
     EXPECT_EQ(DecodeText("\xEF\xBB\xBF;d.bin_"), "");
 }
 
+// Without an output file (as the fuzzer decodes): the same bytes, handed on as they come,
+// and the same refusals.
+TEST_F(DecodeTest, DecodesIntoASinkWithNoFile) {
+    const std::string bytes = test::RandomBytes(5000, 3);
+    WriteBytes(dir.File("in.hex"), test::ExpectedListing("d.bin", bytes));
+    std::string decoded;
+    DecodeTo(dir.File("in.hex"), [&](std::string_view some) { decoded.append(some); });
+    EXPECT_SAME_LISTING(decoded, bytes);
+
+    WriteBytes(dir.File("bad.hex"), ";d.bin_0:\r\nCDATA\t0x0g");
+    EXPECT_THROW_MSG(DecodeTo(dir.File("bad.hex"), [](std::string_view) {}), ListingError,
+                     "line 2, column 10: expected an uppercase hex digit");
+    EXPECT_EQ(dir.Entries(), "bad.hex|in.hex");
+}
+
 TEST_F(DecodeTest, MissingListingFailsBeforeOpeningTheOutput) {
     bool opened = false;
     EXPECT_THROW(Decode(dir.File("none.hex"),
