@@ -1,5 +1,5 @@
-// The input file's fixture, shared by its cases for every system (platform_test.cpp) and
-// those for POSIX only (platform_posix_test.cpp).
+// The input file's fixture, shared by its cases for every system (input_file_test.cpp) and
+// those for POSIX only (input_file_posix_test.cpp).
 #pragma once
 
 #include "platform/input_file.h"
