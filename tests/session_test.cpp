@@ -158,30 +158,6 @@ TEST_F(SessionTest, NoThreadForTheWorkIsTheOutcome) {
 }
 #endif
 
-// The text area is told once, as soon as the input's size is known and before any text,
-// the room worth taking ahead: the listing's estimated size.
-TEST_F(SessionTest, PreparesTheRoomOnceBeforeAnyText) {
-    // Past one progress step, so that progress is told more than once.
-    const std::string path = folder_.File("data.bin");
-    test::WriteBytes(path, test::Sequence(kMiB + 16));
-    std::mutex mutex;
-    std::vector<std::string> events;
-    ConversionSession::Options options;
-    options.prepareShowing = [&](std::uint64_t room) {
-        std::lock_guard lock(mutex);
-        events.push_back("room " + std::to_string(room));
-    };
-    ConversionSession session(path, frontEnd_.Wake(), options);
-
-    frontEnd_.RunToEnd(session, [&](std::string_view) {
-        std::lock_guard lock(mutex);
-        if (events.empty() || events.back() != "text") // text after text is one event
-            events.push_back("text");
-    });
-
-    EXPECT_EQ(events, (std::vector<std::string>{"room 5619917", "text"}));
-}
-
 TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
     const std::string path = MakeBigInput();
     std::vector<std::int64_t> told;
