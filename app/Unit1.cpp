@@ -109,13 +109,9 @@ quarvel::WindowController::Options TForm1::ControllerOptions() {
         QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection);
     };
     options.deliverBudget = quarvel::kDeliverBudget;
-    options.session.prepareShowing = [this](std::uint64_t room) {
-        roomMade_ = MemoOut->CreateDocument(room);
-    };
-    options.sessionEnded = [this] { // no text came to take the document made for it
-        if (roomMade_)
-            MemoOut->ReleaseDocument(std::exchange(roomMade_, nullptr));
-    };
+    options.room.make = [this](std::uint64_t bytes) { return MemoOut->CreateDocument(bytes); };
+    options.room.release = [this](void* room) { MemoOut->ReleaseCreatedDocument(room); };
+    options.moveToRoom = [this](void* room) { MemoOut->MoveToDocument(room); };
     return options;
 }
 
@@ -147,13 +143,7 @@ bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
 // Shows text for a while, then lets other events (painting, input) have their turn
 // before resuming.
 void TForm1::DeliverText() {
-    Apply(controller_.Deliver([this](std::string_view text) {
-        if (roomMade_) { // the first text: into the document made with room for all
-            MemoOut->UseDocument(std::exchange(roomMade_, nullptr));
-            Apply(controller_.Tick()); // a file's percentage from now on, not the stream's MiB
-        }
-        MemoOut->AppendBytes(text);
-    }));
+    Apply(controller_.Deliver([this](std::string_view text) { MemoOut->AppendBytes(text); }));
 }
 
 void TForm1::Apply(const quarvel::WindowUpdate& update) {

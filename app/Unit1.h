@@ -72,12 +72,9 @@ private:
     void ShowStatus(const quarvel::StatusView& status);
     void FitStatus();
 
-    // A document made for the running conversion's listing, by its worker before its first
-    // text, and taken on this thread with that text.
-    void* roomMade_ = nullptr;
     quarvel::StatusText status_;    // the strip's, fitted again as the window's width changes
     bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
-    quarvel::WindowController controller_; // after roomMade_: its worker may write it
+    quarvel::WindowController controller_; // its room's thread uses MemoOut until it goes
     QTimer deliverTimer_;                  // resumes showing text after other events had their turn
     QTimer progressTimer_;
 };

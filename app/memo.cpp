@@ -123,9 +123,10 @@ private:
 
 TMemo::TMemo(QWidget* parent)
     : QsciScintilla(parent), documentMaker_(std::make_unique<QsciScintillaBase>()),
-      copyReader_(std::make_unique<QsciScintillaBase>()) {
+      sideEditor_(std::make_unique<QsciScintillaBase>()) {
     documentMaker_->installEventFilter(this);
-    copyReader_->installEventFilter(this);
+    sideEditor_->installEventFilter(this);
+    sideEditor_->SendScintilla(SCI_SETMODEVENTMASK, 0UL); // it fills rooms: nobody listens
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { TakeOfferedCopy(); });
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
@@ -177,8 +178,28 @@ void* TMemo::CreateDocument(std::size_t capacity) const {
     }
 }
 
-void TMemo::ReleaseDocument(void* document) const {
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+void TMemo::ReleaseCreatedDocument(void* document) const {
+    documentMaker_->SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
+void TMemo::MoveToDocument(void* document) {
+    const std::string_view shown = Bytes();
+    sideEditor_->SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    sideEditor_->SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    sideEditor_->SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(shown.size()), shown.data());
+    const bool copied = sideEditor_->SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK;
+    sideEditor_->SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    sideEditor_->SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
+    if (!copied) {
+        SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+        return;
+    }
+    const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long anchor = SendScintilla(SCI_GETANCHOR);
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    UseDocument(document);
+    SendScintilla(SCI_SETSEL, anchor, caret);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, firstLine);
 }
 
 void TMemo::UseDocument(void* document) {
@@ -191,7 +212,7 @@ void TMemo::UseDocument(void* document) {
 
 void TMemo::SetDocument(void* document) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    ReleaseDocument(document); // the editor holds it now
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document); // the editor holds it now
     WatchForChanges();
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
@@ -199,7 +220,7 @@ void TMemo::SetDocument(void* document) {
 }
 
 bool TMemo::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == documentMaker_.get() || watched == copyReader_.get())
+    if (watched == documentMaker_.get() || watched == sideEditor_.get())
         return true; // see CreateDocument
     return QsciScintilla::eventFilter(watched, event);
 }
@@ -320,7 +341,7 @@ void TMemo::copy() {
     if (start == end)
         return;
     auto* copied = new quarvel::DocumentCopy(
-        *copyReader_, reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER)), start, end);
+        *sideEditor_, reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER)), start, end);
     QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
     offeredCopy_ = copied;
     WatchForChanges();

@@ -22,16 +22,19 @@ public:
     // Replaces the document with an empty one, so that the old text is freed at once. The
     // new one grows as text comes: no room is taken ahead for text that may never come.
     void NewDocument();
-    // A document with room for capacity bytes (as much as there is memory for), so that
-    // text up to that size is appended without moving what is there; shown by
-    // UseDocument, or given back with ReleaseDocument. Making room takes a while (the
-    // memory is zeroed), so a worker thread may call this, one at a time: it asks a
-    // hidden editor of its own, which is never shown and takes no events, so that the
-    // worker is the only one to touch it.
+    // The room for a long listing, made and let go on the room's thread (one at a time): a
+    // document with room for capacity bytes (as much as there is memory for), so that text
+    // up to that size is appended without moving what is there. A hidden editor of its own
+    // makes it, never shown and taking no events, so that the room's thread is the only
+    // one to touch it.
     void* CreateDocument(std::size_t capacity) const;
+    void ReleaseCreatedDocument(void* document) const;
+    // The text shown so far copied into document, which is shown from now on, with the
+    // same lines in view, selection, read-only and undo settings. When the copy cannot be
+    // made, document is let go and the text area stays as it was.
+    void MoveToDocument(void* document);
     // Shows document, keeping the read-only and undo settings of the one it replaces.
     void UseDocument(void* document);
-    void ReleaseDocument(void* document) const;
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
     // Appends even while the text area is read-only. Raises std::bad_alloc when the text
@@ -65,6 +68,8 @@ private:
     void TakeOfferedCopy();
 
     std::unique_ptr<QsciScintillaBase> documentMaker_; // see CreateDocument
-    std::unique_ptr<QsciScintillaBase> copyReader_;    // reads the clipboard's copy (copy())
+    // Works on documents not shown, on the window's thread: reads the clipboard's copy
+    // (copy()), fills a room (MoveToDocument).
+    std::unique_ptr<QsciScintillaBase> sideEditor_;
     QPointer<QMimeData> offeredCopy_; // the clipboard's copy, while it is not read yet
 };

@@ -96,8 +96,6 @@ void ConversionSession::Work() {
             inputOpen_ = true;
             bytesRead_ = progress.bytesRead;
             totalBytes_ = progress.totalBytes;
-            if (progress.bytesRead == 0 && progress.totalBytes >= 0 && options_.prepareShowing)
-                options_.prepareShowing(RoomWorthReserving());
             if (options_.onProgress)
                 options_.onProgress(progress);
         };
@@ -151,8 +149,10 @@ void ConversionSession::WakeLocked() {
     wake_();
 }
 
-bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds budget) {
+bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds budget,
+                                std::size_t byteLimit) {
     const auto start = std::chrono::steady_clock::now();
+    std::size_t handedOn = 0;
     for (bool first = true;; first = false) {
         std::string chunk;
         {
@@ -162,11 +162,13 @@ bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds bu
                 wakePending_ = false; // the next text or the outcome wakes the front end again
                 return false;
             }
-            if (!first && std::chrono::steady_clock::now() - start >= budget)
+            if (handedOn >= byteLimit ||
+                (!first && std::chrono::steady_clock::now() - start >= budget))
                 return true;
             chunk = std::move(chunks_.front());
             chunks_.pop_front();
             queuedBytes_ -= chunk.size();
+            handedOn += chunk.size();
             roomFreed_.notify_all();
         }
         try {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -48,19 +49,11 @@ public:
     static constexpr std::size_t kMaxQueuedBytes = 64 << 20;
     static constexpr std::size_t kChunkBytes = 256 << 10;
 
-    // Called on the worker thread once the input is open and before any text comes, with
-    // the room worth taking ahead for the whole listing: its size when the input's size is
-    // known and there is memory to spare for it and as much again; else 0, and the text
-    // area grows as text comes. Room taken at once saves copying the text again and again
-    // as it grows, and the peak of old and new copies; taking it zeroes the memory, which
-    // is why it is not done on the front end's thread.
-    using PrepareFn = std::function<void(std::uint64_t roomBytes)>;
-
     struct Options {
         std::size_t maxQueuedBytes = kMaxQueuedBytes;
         ProgressFn onProgress; // on the worker thread, as the input is read (tests, benchmarks)
-        PrepareFn prepareShowing;
-        // How much memory the process could still take (tests make it scarce or plenty).
+        // How much memory the process could still take (tests make it scarce or plenty);
+        // asked by RoomWorthReserving, on whichever thread calls it.
         std::function<std::uint64_t()> spareMemory = SpareMemory;
     };
 
@@ -84,8 +77,10 @@ public:
     bool CanStop() const;
 
     // The front end's thread: hands waiting text to sink, a chunk at a time, until none is
-    // left or budget has passed. True while text is left to take.
-    bool Deliver(const SinkFn& sink, std::chrono::milliseconds budget);
+    // left, budget has passed or the chunks handed on reach byteLimit. True while text is
+    // left to take.
+    bool Deliver(const SinkFn& sink, std::chrono::milliseconds budget,
+                 std::size_t byteLimit = SIZE_MAX);
 
     // The outcome, once the worker has ended and every chunk has been delivered; given once.
     std::optional<SessionOutcome> TakeOutcome();
@@ -95,9 +90,10 @@ public:
     // its first bytes have come (a line's worth, or all of a shorter input).
     bool InputOpen() const { return inputOpen_; }
     bool DataCame() const { return dataCame_; }
-    // Any thread: the room worth taking ahead for the whole listing (see PrepareFn), 0
-    // until the input's size is known. For a front end whose text area takes its room on
-    // its own thread.
+    // Any thread: the room worth taking ahead in the text area for the whole listing, 0
+    // until the input's size is known: its size when there is memory to spare for it and
+    // as much again; else 0, and the text area grows as text comes. Room taken at once
+    // saves copying the text again and again as it grows, and the peak of old and new copies.
     std::uint64_t RoomWorthReserving() const;
 
     const std::string& Path() const { return path_; }

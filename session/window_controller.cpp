@@ -15,7 +15,8 @@ constexpr std::chrono::milliseconds kOpenGrace(250);
 } // namespace
 
 WindowController::WindowController(Options options)
-    : options_(std::move(options)), files_(options_.absolute) {}
+    : options_(std::move(options)), files_(options_.absolute), room_(options_.room, options_.wake) {
+}
 
 WindowController::~WindowController() = default;
 
@@ -47,6 +48,8 @@ void WindowController::StartNext(WindowUpdate& update) {
     update.clearText = true;
     update.status = StatusView();
     session_ = std::make_unique<ConversionSession>(path, options_.wake, options_.session);
+    roomAsked_ = false;
+    shownBytes_ = 0;
     started_ = std::chrono::steady_clock::now();
     update.converting = true;
     update.cancelShown = cancelShown_ = true;
@@ -62,7 +65,16 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
     WindowUpdate update;
     if (!session_)
         return update;
-    if (session_->Deliver(append, options_.deliverBudget)) {
+    const std::size_t allowed = SettleRoom();
+    if (allowed == 0 && session_->QueuedBytes() > 0)
+        return update; // the room wakes the window once it has come
+    const auto count = [&](std::string_view text) {
+        append(text);
+        if (shownBytes_ == 0) // the input is open: a file's percentage from now on
+            update.progress = ProgressNow();
+        shownBytes_ += text.size();
+    };
+    if (session_->Deliver(count, options_.deliverBudget, allowed)) {
         update.deliverAgain = true;
         FollowCancel(update);
         return update;
@@ -74,8 +86,7 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
     }
     const std::string path = session_->Path();
     session_.reset();
-    if (options_.sessionEnded)
-        options_.sessionEnded();
+    room_.Drop();
     Finish(*outcome, path, update);
     return update;
 }
@@ -163,6 +174,7 @@ WindowUpdate WindowController::Cancel() {
     WindowUpdate update;
     if (session_) {
         session_->Cancel();
+        room_.Drop(); // no more of the text is shown
         FollowCancel(update);
     }
     return update;
@@ -175,11 +187,7 @@ WindowUpdate WindowController::Close() {
 
 void WindowController::Stop() {
     Close();
-    if (!session_)
-        return;
     session_.reset();
-    if (options_.sessionEnded)
-        options_.sessionEnded();
 }
 
 WindowUpdate WindowController::Signal(int signal) {
@@ -221,10 +229,18 @@ ProgressView WindowController::ProgressNow() const {
     return view;
 }
 
-std::optional<std::uint64_t> WindowController::RoomWorthReserving() const {
-    if (!session_ || session_->Progress().totalBytes < 0)
-        return std::nullopt;
-    return session_->RoomWorthReserving();
+// A listing longer than its first part gets room of its own: shorter ones grow cheaply.
+std::size_t WindowController::SettleRoom() {
+    if (!roomAsked_ && options_.room.make && session_->Progress().totalBytes >= 0) {
+        roomAsked_ = true;
+        if (const std::uint64_t room = session_->RoomWorthReserving(); room > kFirstPart)
+            room_.Ask(room);
+    }
+    if (void* room = room_.Take())
+        options_.moveToRoom(room);
+    if (!room_.Pending())
+        return SIZE_MAX;
+    return shownBytes_ < kFirstPart ? kFirstPart - shownBytes_ : 0;
 }
 
 } // namespace quarvel

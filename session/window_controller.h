@@ -6,6 +6,7 @@
 
 #include "session/conversion_session.h"
 #include "session/file_queue.h"
+#include "session/listing_room.h"
 #include "session/window_texts.h"
 
 #include <chrono>
@@ -66,12 +67,18 @@ public:
         ConversionSession::WakeFn wake;
         // How long one Deliver may spend showing text.
         std::chrono::milliseconds deliverBudget{15};
-        // Each session's options: room made ahead on the worker, limits for tests.
+        // Each session's options: limits for tests.
         ConversionSession::Options session;
-        // On the window's thread once a session's worker has ended, before the next file
-        // starts: room made for its listing and not used can be given back.
-        std::function<void()> sessionEnded;
+        // Room for a long listing, made on a thread of its own (see ListingRoom); none when
+        // make is empty: the text area then grows as text comes.
+        ListingRoom::TextArea room;
+        // On the window's thread, in Deliver: the text shown so far copied into the room
+        // made for the listing, which the text area shows from now on, the view kept.
+        std::function<void(void* room)> moveToRoom;
     };
+
+    // Shown at once while the room for a long listing is made; the rest waits for the room.
+    static constexpr std::size_t kFirstPart = 1 << 20;
 
     explicit WindowController(Options options);
     // Cancels a running conversion and waits for its worker.
@@ -97,8 +104,8 @@ public:
     WindowUpdate Cancel();
     // The window closes: as a cancel, and no file starts after it.
     WindowUpdate Close();
-    // The window goes away: a running conversion is cancelled and its worker waited for
-    // (sessionEnded is told), and nothing starts after it.
+    // The window goes away: a running conversion is cancelled and its worker waited for,
+    // and nothing starts after it.
     void Stop();
     // SIGINT, SIGTERM, SIGHUP: ends the program once no save is under way, a running
     // conversion cancelled first.
@@ -106,10 +113,6 @@ public:
     // The error box of a failure was closed: the next file queued, if any.
     WindowUpdate ErrorBoxClosed();
 
-    // For a text area that takes its room on its own thread: the room worth taking ahead
-    // for the running file's listing (see ConversionSession); nothing until its size is
-    // known.
-    std::optional<std::uint64_t> RoomWorthReserving() const;
     // The running conversion, for tests and benchmarks; null when none runs.
     const ConversionSession* Running() const { return session_.get(); }
 
@@ -122,6 +125,9 @@ private:
     ProgressView ProgressNow() const;
     // Cancel hidden once nothing is left to stop.
     void FollowCancel(WindowUpdate& update);
+    // Room for the running file's long listing, asked for once its size is known; the
+    // number of bytes the window may take before the room has come.
+    std::size_t SettleRoom();
 
     Options options_;
     FileQueue files_;
@@ -130,6 +136,9 @@ private:
     std::chrono::steady_clock::time_point started_; // the running file's start
     std::vector<FileVerdict> verdicts_;             // of the files of the run done so far
     bool cancelShown_ = false;
+    bool roomAsked_ = false;       // for the running file
+    std::uint64_t shownBytes_ = 0; // of the running file's listing
+    ListingRoom room_;             // last: its thread may wake the window until it goes
 };
 
 } // namespace quarvel

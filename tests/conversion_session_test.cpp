@@ -158,30 +158,6 @@ TEST_F(SessionTest, NoThreadForTheWorkIsTheOutcome) {
 }
 #endif
 
-// The text area is told once, as soon as the input's size is known and before any text,
-// the room worth taking ahead: the listing's estimated size.
-TEST_F(SessionTest, PreparesTheRoomOnceBeforeAnyText) {
-    // Past one progress step, so that progress is told more than once.
-    const std::string path = folder_.File("data.bin");
-    test::WriteBytes(path, test::Sequence(kMiB + 16));
-    std::mutex mutex;
-    std::vector<std::string> events;
-    ConversionSession::Options options;
-    options.prepareShowing = [&](std::uint64_t room) {
-        std::lock_guard lock(mutex);
-        events.push_back("room " + std::to_string(room));
-    };
-    ConversionSession session(path, frontEnd_.Wake(), options);
-
-    frontEnd_.RunToEnd(session, [&](std::string_view) {
-        std::lock_guard lock(mutex);
-        if (events.empty() || events.back() != "text") // text after text is one event
-            events.push_back("text");
-    });
-
-    EXPECT_EQ(events, (std::vector<std::string>{"room 5619917", "text"}));
-}
-
 // Room is taken ahead only where twice the listing is spare: the text area's copy of the
 // listing and as much again for everything else.
 TEST_F(SessionTest, TakesRoomAheadOnlyWhenTwiceTheListingIsSpare) {
@@ -199,13 +175,11 @@ TEST_F(SessionTest, TakesRoomAheadOnlyWhenTwiceTheListingIsSpare) {
         {0, 0},
     };
     for (const auto& c : cases) {
-        std::atomic<std::uint64_t> room{1};
         ConversionSession::Options options;
         options.spareMemory = [&] { return c.spare; };
-        options.prepareShowing = [&](std::uint64_t bytes) { room = bytes; };
         ConversionSession session(path, frontEnd_.Wake(), options);
         EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kSaved) << c.spare;
-        EXPECT_EQ(room, c.room) << "spare " << c.spare;
+        EXPECT_EQ(session.RoomWorthReserving(), c.room) << "spare " << c.spare;
     }
 }
 

@@ -47,8 +47,42 @@ public:
         };
         options.deliverBudget = deliverBudget;
         options.session.maxQueuedBytes = maxQueuedBytes;
-        options.sessionEnded = [this] { ++sessionsEnded; };
+        // Rooms are numbered; the text area records what it is told of them.
+        options.room.make = [this](std::uint64_t bytes) {
+            std::unique_lock lock(mutex_);
+            roomEvents_.push_back("made " + std::to_string(bytes));
+            roomGate_.wait(lock, [this] { return roomGateOpen_; });
+            return reinterpret_cast<void*>(roomEvents_.size());
+        };
+        options.room.release = [this](void* room) {
+            std::lock_guard lock(mutex_);
+            roomEvents_.push_back("released " +
+                                  std::to_string(reinterpret_cast<std::size_t>(room)));
+        };
+        options.moveToRoom = [this](void* room) {
+            std::lock_guard lock(mutex_);
+            roomEvents_.push_back("moved to " +
+                                  std::to_string(reinterpret_cast<std::size_t>(room)) + " with " +
+                                  std::to_string(text.size()) + " bytes shown");
+        };
         controller.emplace(std::move(options));
+    }
+
+    // The controller first: its threads call back into this window.
+    ~FakeWindow() {
+        SetRoomGate(true);
+        controller.reset();
+    }
+
+    // While closed, a room being made is not done.
+    void SetRoomGate(bool open) {
+        std::lock_guard lock(mutex_);
+        roomGateOpen_ = open;
+        roomGate_.notify_all();
+    }
+    std::vector<std::string> RoomEvents() {
+        std::lock_guard lock(mutex_);
+        return roomEvents_;
     }
 
     void Apply(const WindowUpdate& update) {
@@ -130,7 +164,6 @@ public:
     bool cancelShown = false;
     bool deliverAgain = false;
     int endedBy = 0;
-    int sessionsEnded = 0;
     std::optional<std::size_t> failAfter;           // the text area runs out of room past this
     std::function<WindowUpdate()> whileTheBoxShows; // an event while the error box shows
 
@@ -138,6 +171,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wakeup_;
     bool woken_ = false;
+    std::condition_variable roomGate_;
+    bool roomGateOpen_ = true;
+    std::vector<std::string> roomEvents_;
 };
 
 class WindowControllerTest : public ::testing::Test {
@@ -189,7 +225,8 @@ TEST_F(WindowControllerTest, OneChosenFileIsShownSavedAndReported) {
     EXPECT_EQ(window.status, "Saved " + path + ".hex (107 bytes)");
     EXPECT_FALSE(window.converting);
     EXPECT_EQ(window.boxes, std::vector<std::string>{});
-    EXPECT_EQ(window.sessionsEnded, 1);
+    EXPECT_EQ(window.RoomEvents(), std::vector<std::string>{})
+        << "a short listing grows as it comes";
     EXPECT_FALSE(window.controller->Tick().progress) << "no progress once nothing runs";
 }
 
@@ -248,7 +285,6 @@ TEST_F(WindowControllerTest, FailureAloneKeepsWhatWasShown) {
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.status.substr(0, 18 + path.size()), "Could not convert " + path);
     EXPECT_FALSE(window.converting);
-    EXPECT_EQ(window.sessionsEnded, 1);
 }
 
 // A cancel before the save: nothing saved, the text area emptied, the files queued after
@@ -373,7 +409,7 @@ TEST_F(WindowControllerTest, CloseWhileConvertingStartsNothingAfter) {
     EXPECT_FALSE(test::Exists(folder_.File("b.bin.hex")));
 }
 
-// The window going away waits for the worker and tells that its session ended.
+// The window going away waits for the worker.
 TEST_F(WindowControllerTest, StopWaitsForTheWorker) {
     FakeWindow window(1);
     const std::string big = Big("big.bin");
@@ -382,8 +418,65 @@ TEST_F(WindowControllerTest, StopWaitsForTheWorker) {
     window.controller->Stop();
 
     EXPECT_FALSE(window.controller->Converting());
-    EXPECT_EQ(window.sessionsEnded, 1);
     EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
+}
+
+// A long listing's room is made on a thread of its own: its first part is shown at once,
+// the rest once the room has come, into which the text shown so far moves first.
+TEST_F(WindowControllerTest, ALongListingShowsItsFirstPartWhileItsRoomIsMade) {
+    FakeWindow window(kMiB);
+    window.SetRoomGate(false);
+    const std::string big = Big("big.bin");
+    ASSERT_TRUE(window.Start({big}));
+    const ConversionSession& session = *window.controller->Running();
+    while (window.text.size() < WindowController::kFirstPart)
+        window.DeliverOnce();
+    ASSERT_TRUE(test::Eventually([&] { return session.WaitsForRoom(); })) << "the queue is full";
+    const std::size_t firstPart = window.text.size();
+    window.DeliverNow();
+    EXPECT_EQ(window.text.size(), firstPart) << "the rest waits for the room";
+    EXPECT_TRUE(test::Eventually(
+        [&] { return window.RoomEvents() == std::vector<std::string>{"made 16834681"}; }));
+
+    window.SetRoomGate(true);
+    window.RunToEnd();
+
+    EXPECT_EQ(
+        window.RoomEvents(),
+        (std::vector<std::string>{"made 16834681", "moved to 1 with " + std::to_string(firstPart) +
+                                                       " bytes shown"}));
+    EXPECT_SAME_LISTING(window.text, Shown("big.bin", big));
+    EXPECT_EQ(window.status, "Saved " + big + ".hex (16,973,354 bytes)");
+}
+
+// Esc while the room is made ends the conversion without waiting for it; the room is let
+// go once made, and the next file's is made after it.
+TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
+    FakeWindow window;
+    window.SetRoomGate(false);
+    const std::string big = Big("big.bin");
+    ASSERT_TRUE(window.Start({big}));
+    while (window.text.size() < WindowController::kFirstPart)
+        window.DeliverOnce();
+    ASSERT_TRUE(test::Eventually(
+        [&] { return window.RoomEvents() == std::vector<std::string>{"made 16834681"}; }));
+
+    window.Apply(window.controller->Cancel());
+    window.RunToEnd();
+
+    EXPECT_EQ(window.status, "Cancelled: nothing saved");
+    EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
+    const std::string other = folder_.File("other.bin");
+    test::WriteBytes(other, test::RandomBytes(kMiB, 8));
+    ASSERT_TRUE(window.Start({other}));
+    window.SetRoomGate(true);
+    window.RunToEnd();
+    std::vector<std::string> events = window.RoomEvents();
+    ASSERT_EQ(events.size(), 4u) << testing::PrintToString(events);
+    EXPECT_EQ(events.back().substr(0, 16), "moved to 3 with ");
+    events.pop_back();
+    EXPECT_EQ(events, (std::vector<std::string>{"made 16834681", "released 1", "made 5628027"}));
+    EXPECT_SAME_LISTING(window.text, Shown("other.bin", other));
 }
 
 // A signal ends the program: at once when nothing runs; else once the running file's

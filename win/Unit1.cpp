@@ -146,7 +146,7 @@ TForm1::TForm1(HINSTANCE instance)
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-quarvel::WindowController::Options TForm1::ControllerOptions() const {
+quarvel::WindowController::Options TForm1::ControllerOptions() {
     quarvel::WindowController::Options options;
     options.absolute = quarvel::AbsolutePath;
     // The worker wakes this window with one posted message; the controller ends its
@@ -154,6 +154,9 @@ quarvel::WindowController::Options TForm1::ControllerOptions() const {
     const HWND hwnd = hwnd_;
     options.wake = [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); };
     options.deliverBudget = quarvel::kDeliverBudget;
+    options.room.make = [this](std::uint64_t bytes) { return MemoOut.CreateDocument(bytes); };
+    options.room.release = [this](void* room) { MemoOut.ReleaseCreatedDocument(room); };
+    options.moveToRoom = [this](void* room) { MemoOut.MoveToDocument(room); };
     return options;
 }
 
@@ -375,21 +378,12 @@ void TForm1::OnDrop(HDROP drop) {
 // resumes it.
 void TForm1::DeliverText() {
     KillTimer(hwnd_, quarvel::kDeliverTimer);
-    if (!reserved_) {
-        if (const std::optional<std::uint64_t> room = controller_.RoomWorthReserving()) {
-            if (*room > 0)
-                MemoOut.Reserve(*room);
-            reserved_ = true;
-        }
-    }
     Apply(controller_.Deliver([this](std::string_view text) { MemoOut.AppendBytes(text); }));
 }
 
 void TForm1::Apply(const quarvel::WindowUpdate& update) {
-    if (update.clearText) {
+    if (update.clearText)
         MemoOut.NewDocument();
-        reserved_ = false;
-    }
     if (update.rememberFile)
         OpenDialog1.Remember(quarvel::ToWide(*update.rememberFile));
     if (update.converting)

@@ -63,7 +63,7 @@ private:
     HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id);
     void ApplyDpi(UINT dpi, const RECT* suggested);
     void OnDrop(HDROP drop);
-    quarvel::WindowController::Options ControllerOptions() const;
+    quarvel::WindowController::Options ControllerOptions();
     void DeliverText();
     // Shows what the controller answered an event with.
     void Apply(const quarvel::WindowUpdate& update);
@@ -86,7 +86,6 @@ private:
     std::wstring tooltip_;
     HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
 
-    quarvel::WindowController controller_;
-    bool reserved_ = false;         // the room for the running file's listing is settled
-    bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
+    quarvel::WindowController controller_; // its room's thread uses MemoOut until it goes
+    bool selectTakesFocus_ = false;        // Cancel had the focus when it was hidden
 };

@@ -5,6 +5,20 @@
 #include <new>
 #include <stdexcept>
 
+namespace {
+
+// A message-only window: no control of the form, never shown, taking no messages but
+// those of the thread that made it.
+HWND HiddenEditor() {
+    return CreateWindowExW(0, L"Scintilla", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// Large positions for listings past 2 GiB; no style byte beside every character.
+constexpr LPARAM kDocumentOptions = SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE;
+
+} // namespace
+
 void TMemo::RegisterClasses(HINSTANCE instance) {
     if (!Scintilla_RegisterClasses(instance))
         throw std::runtime_error("The text area could not be set up");
@@ -15,11 +29,10 @@ TMemo::TMemo(HWND parent, int id)
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), nullptr)),
-      // A message-only window: no control of the form, never shown.
-      copyReader_(CreateWindowExW(0, L"Scintilla", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr)) {
-    if (!hwnd_ || !copyReader_)
+      sideEditor_(HiddenEditor()) {
+    if (!hwnd_ || !sideEditor_)
         throw std::runtime_error("The text area could not be made");
+    SendMessageW(sideEditor_, SCI_SETMODEVENTMASK, 0, 0); // it fills rooms: nobody listens
     // No change notifications: each would copy the inserted text.
     Send(SCI_SETMODEVENTMASK, 0);
     Send(SCI_SETHSCROLLBAR, 0);
@@ -35,12 +48,22 @@ LRESULT TMemo::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
     return SendMessageW(hwnd_, message, wParam, lParam);
 }
 
+LRESULT TMemo::SendRoomMaker(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (!roomMaker_)
+        roomMaker_ = HiddenEditor();
+    if (!roomMaker_)
+        return 0;
+    return SendMessageW(roomMaker_, message, wParam, lParam);
+}
+
 void TMemo::NewDocument() {
-    // Large positions for listings past 2 GiB; no style byte beside every character.
-    const auto document =
-        Send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE);
+    const LRESULT document = Send(SCI_CREATEDOCUMENT, 0, kDocumentOptions);
     if (!document)
         throw std::bad_alloc();
+    UseDocument(document);
+}
+
+void TMemo::UseDocument(LRESULT document) {
     const LRESULT collectUndo = Send(SCI_GETUNDOCOLLECTION);
     Send(SCI_SETDOCPOINTER, 0, document);
     Send(SCI_RELEASEDOCUMENT, 0, document); // the editor holds it now
@@ -62,9 +85,40 @@ void TMemo::SetUndoCollection(bool collect) {
     Send(SCI_SETUNDOCOLLECTION, collect);
 }
 
-void TMemo::Reserve(std::uint64_t bytes) {
-    Send(SCI_ALLOCATE, static_cast<WPARAM>(bytes));
-    Send(SCI_SETSTATUS, SC_STATUS_OK); // a failure here is no failure of the text
+// The text area turns a failure to make room into a status and no document.
+void* TMemo::CreateDocument(std::uint64_t bytes) const {
+    LRESULT document =
+        SendRoomMaker(SCI_CREATEDOCUMENT, static_cast<WPARAM>(bytes), kDocumentOptions);
+    if (!document) {
+        SendRoomMaker(SCI_SETSTATUS, SC_STATUS_OK);
+        document = SendRoomMaker(SCI_CREATEDOCUMENT, 0, kDocumentOptions);
+    }
+    return reinterpret_cast<void*>(document);
+}
+
+void TMemo::ReleaseCreatedDocument(void* document) const {
+    SendRoomMaker(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<LPARAM>(document));
+}
+
+void TMemo::MoveToDocument(void* room) {
+    const auto document = reinterpret_cast<LPARAM>(room);
+    const LRESULT length = Send(SCI_GETLENGTH);
+    const auto* shown = reinterpret_cast<const char*>(Send(SCI_GETCHARACTERPOINTER));
+    SendMessageW(sideEditor_, SCI_SETDOCPOINTER, 0, document);
+    SendMessageW(sideEditor_, SCI_SETUNDOCOLLECTION, 0, 0);
+    SendMessageW(sideEditor_, SCI_APPENDTEXT, length, reinterpret_cast<LPARAM>(shown));
+    const bool copied = SendMessageW(sideEditor_, SCI_GETSTATUS, 0, 0) == SC_STATUS_OK;
+    SendMessageW(sideEditor_, SCI_SETSTATUS, SC_STATUS_OK, 0);
+    SendMessageW(sideEditor_, SCI_SETDOCPOINTER, 0, 0);
+    if (!copied) {
+        Send(SCI_RELEASEDOCUMENT, 0, document);
+        return;
+    }
+    const LRESULT firstLine = Send(SCI_GETFIRSTVISIBLELINE);
+    const LRESULT anchor = Send(SCI_GETANCHOR), caret = Send(SCI_GETCURRENTPOS);
+    UseDocument(document);
+    Send(SCI_SETSEL, anchor, caret);
+    Send(SCI_SETFIRSTVISIBLELINE, firstLine);
 }
 
 void TMemo::AppendBytes(std::string_view bytes) {
@@ -110,11 +164,11 @@ bool TMemo::CopyLazily(HWND owner) {
 void TMemo::TakeCopy() {
     if (!copyDocument_)
         return;
-    SendMessageW(copyReader_, SCI_SETDOCPOINTER, 0, copyDocument_);
+    SendMessageW(sideEditor_, SCI_SETDOCPOINTER, 0, copyDocument_);
     const auto* text = reinterpret_cast<const char*>(
-        SendMessageW(copyReader_, SCI_GETRANGEPOINTER, copyStart_, copyEnd_ - copyStart_));
+        SendMessageW(sideEditor_, SCI_GETRANGEPOINTER, copyStart_, copyEnd_ - copyStart_));
     copyBytes_.assign(text, static_cast<std::size_t>(copyEnd_ - copyStart_));
-    SendMessageW(copyReader_, SCI_SETDOCPOINTER, 0, 0);
+    SendMessageW(sideEditor_, SCI_SETDOCPOINTER, 0, 0);
     Send(SCI_RELEASEDOCUMENT, 0, copyDocument_);
     copyDocument_ = 0;
     WatchForChanges();

@@ -24,10 +24,16 @@ public:
     void SetReadOnly(bool readOnly);
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
-    // Makes room for a text of about bytes, so that a long listing does not move the
-    // text it has so far as it grows (the moves would stall the window and, while they last,
-    // hold the text twice). Only a hint: without the room, the text grows as it comes.
-    void Reserve(std::uint64_t bytes);
+    // The room for a long listing, made and let go on the room's thread (one at a time): a
+    // document with room for bytes (as much as there is memory for), so that text up to
+    // that size is appended without moving what is there. A hidden text area of that
+    // thread's own makes it, so that nothing else touches it.
+    void* CreateDocument(std::uint64_t bytes) const;
+    void ReleaseCreatedDocument(void* document) const;
+    // The text shown so far copied into document, which is shown from now on, with the
+    // same lines in view and selection. When the copy cannot be made, document is let go
+    // and the text area stays as it was.
+    void MoveToDocument(void* document);
     // Appends even while read-only. Raises std::bad_alloc when the text area cannot make
     // room (it then holds a part of bytes).
     void AppendBytes(std::string_view bytes);
@@ -48,12 +54,17 @@ public:
 
 private:
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // A message to the room maker, made by the room's thread at its first call.
+    LRESULT SendRoomMaker(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void UseDocument(LRESULT document);
     void TakeCopy(); // the copied bytes, read now; the document is let go
     void WatchForChanges();
 
     HWND hwnd_;
-    HWND copyReader_; // a hidden text area that reads the copied document (destroyed with
-                      // the thread, as the program ends)
+    // Hidden text areas, each destroyed with the thread that made it: one the window's
+    // thread reads the copied document and fills a room with, and the room's thread's.
+    HWND sideEditor_;
+    mutable HWND roomMaker_ = nullptr;
     bool readOnly_ = false;
     // The copy offered and not read yet: its document (held) and range; or its bytes.
     LRESULT copyDocument_ = 0;

@@ -1,0 +1,58 @@
+// Room for a long listing in a window's text area. Taking it zeroes the listing's memory,
+// which for hundreds of megabytes takes seconds: a thread of its own takes it while the
+// conversion runs and the window shows the listing's first part, so that neither waits.
+// The window's thread asks, takes and drops; the room's thread only makes and releases.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace quarvel {
+
+class ListingRoom {
+public:
+    // The text area's side of it, given by the front end; both called on the room's thread.
+    struct TextArea {
+        // A new document, not shown, with room for bytes (less when memory is short); or
+        // null when none could be made.
+        std::function<void*(std::uint64_t bytes)> make;
+        // A document made and not wanted any more.
+        std::function<void(void* document)> release;
+    };
+
+    // wake: asks the window's thread to look again (Take), from the room's thread.
+    ListingRoom(TextArea area, std::function<void()> wake);
+    // Waits for a room being made, and releases what was not taken.
+    ~ListingRoom();
+    ListingRoom(const ListingRoom&) = delete;
+    ListingRoom& operator=(const ListingRoom&) = delete;
+
+    // Asks for room for bytes; one asked for before and not taken is dropped. Without a
+    // thread for it (none can be started), no room comes.
+    void Ask(std::uint64_t bytes);
+    // Room was asked for and has not come yet.
+    bool Pending() const;
+    // The room, once made: the caller owns the document from now on. Null until then, and
+    // when none could be made.
+    void* Take();
+    // The room asked for is not wanted: released once made.
+    void Drop();
+
+private:
+    void Work();
+
+    const TextArea area_;
+    const std::function<void()> wake_;
+    mutable std::mutex mutex_; // guards the members below
+    std::condition_variable asked_;
+    std::uint64_t wantedBytes_ = 0; // asked for and not yet being made; 0: nothing
+    bool pending_ = false;          // asked for and neither made nor dropped
+    void* made_ = nullptr;          // made and not taken
+    bool stopping_ = false;
+    std::thread thread_; // started at the first ask
+};
+
+} // namespace quarvel
