@@ -1,4 +1,5 @@
-// MemoOut's widget, a text area tuned to hold listings of hundreds of megabytes.
+// MemoOut's widget, a text area tuned to hold listings of hundreds of megabytes. Used on
+// the window's thread, but for CreateDocument and ReleaseCreatedDocument: the room's.
 #pragma once
 
 #include <QMimeData>

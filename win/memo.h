@@ -1,5 +1,6 @@
 // MemoOut: Scintilla's Win32 window as the form's text area, tuned to hold listings of
-// hundreds of megabytes.
+// hundreds of megabytes. Used on the window's thread, but for CreateDocument and
+// ReleaseCreatedDocument: the room's.
 #pragma once
 
 #include <windows.h>
