@@ -109,7 +109,9 @@ quarvel::WindowController::Options TForm1::ControllerOptions() {
         QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection);
     };
     options.deliverBudget = quarvel::kDeliverBudget;
-    options.room.make = [this](std::uint64_t bytes) { return MemoOut->CreateDocument(bytes); };
+    options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
+        return MemoOut->CreateDocument(bytes, lines);
+    };
     options.room.release = [this](void* room) { MemoOut->ReleaseCreatedDocument(room); };
     options.moveToRoom = [this](void* room) { MemoOut->MoveToDocument(room); };
     return options;

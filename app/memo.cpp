@@ -168,14 +168,36 @@ void TMemo::NewDocument() {
 
 // Creating a document also resets the fold state of the editor asked: the hidden editor
 // takes that. What room cannot be had at once grows as text comes.
-void* TMemo::CreateDocument(std::size_t capacity) const {
+void* TMemo::CreateDocument(std::size_t capacity, std::size_t lines) const {
+    void* document = nullptr;
     try {
-        return reinterpret_cast<void*>(
+        document = reinterpret_cast<void*>(
             documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, capacity, quarvel::kDocumentOptions));
     } catch (const std::bad_alloc&) {
-        return reinterpret_cast<void*>(
+        document = reinterpret_cast<void*>(
             documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, 0UL, quarvel::kDocumentOptions));
+        lines = 1;
     }
+    if (!document)
+        return nullptr;
+    documentMaker_->SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    documentMaker_->SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    const std::string lineEnds(std::min<std::size_t>(lines, quarvel::kAppendChunk), '\n');
+    for (std::size_t left = std::max<std::size_t>(lines, 1); left > 0;) {
+        const std::size_t piece = std::min(left, lineEnds.size());
+        documentMaker_->SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece),
+                                      lineEnds.data());
+        left -= piece;
+    }
+    const long length = documentMaker_->SendScintilla(SCI_GETLENGTH);
+    documentMaker_->SendScintilla(SCI_DELETERANGE, 0UL, length - 1);
+    const bool made = documentMaker_->SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK && length > 0;
+    documentMaker_->SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    documentMaker_->SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
+    if (made)
+        return document;
+    ReleaseCreatedDocument(document);
+    return nullptr;
 }
 
 void TMemo::ReleaseCreatedDocument(void* document) const {
@@ -186,8 +208,11 @@ void TMemo::MoveToDocument(void* document) {
     const std::string_view shown = Bytes();
     sideEditor_->SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     sideEditor_->SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-    sideEditor_->SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(shown.size()), shown.data());
-    const bool copied = sideEditor_->SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK;
+    sideEditor_->SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(shown.size()), shown.data());
+    // The line end the room was made with goes; never the last byte, which would take the
+    // room for lines with it.
+    sideEditor_->SendScintilla(SCI_DELETERANGE, static_cast<uintptr_t>(shown.size()), 1L);
+    const bool copied = !shown.empty() && sideEditor_->SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK;
     sideEditor_->SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
     sideEditor_->SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
     if (!copied) {

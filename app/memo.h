@@ -28,9 +28,12 @@ public:
     // up to that size is appended without moving what is there. A hidden editor of its own
     // makes it, never shown and taking no events, so that the room's thread is the only
     // one to touch it.
-    void* CreateDocument(std::size_t capacity) const;
+    // Room for lines is taken as well: lines line ends go in and all but one out (the
+    // editor keeps the room of lines deleted, but not when all are); MoveToDocument takes
+    // the one left out again.
+    void* CreateDocument(std::size_t capacity, std::size_t lines) const;
     void ReleaseCreatedDocument(void* document) const;
-    // The text shown so far copied into document, which is shown from now on, with the
+    // The text shown so far (some) copied into document, which is shown from now on, with the
     // same lines in view, selection, read-only and undo settings. When the copy cannot be
     // made, document is let go and the text area stays as it was.
     void MoveToDocument(void* document);

@@ -54,6 +54,10 @@ std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& n
            (inputBytes / kLabelEvery + 1) * labelBytes + 100;
 }
 
+std::uint64_t ListingLinesEstimate(std::uint64_t inputBytes) {
+    return inputBytes / kItemsPerLine + inputBytes / kLabelEvery + 2;
+}
+
 void WriteListingStart(OutputFile& out) {
     out.Write(ListingByteOrderMark());
 }

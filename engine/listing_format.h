@@ -90,6 +90,8 @@ std::string DecodedPath(const std::string& listingPath);
 // About how many bytes the listing of an input of inputBytes named name takes, line ends
 // counted as one byte: for reserving room ahead.
 std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name);
+// At least as many lines as the listing of an input of inputBytes has.
+std::uint64_t ListingLinesEstimate(std::uint64_t inputBytes);
 
 // What ends every line of a listing file.
 inline constexpr std::string_view kLineEnd = "\r\n";

@@ -21,7 +21,7 @@ ListingRoom::~ListingRoom() {
         area_.release(made_);
 }
 
-void ListingRoom::Ask(std::uint64_t bytes) {
+void ListingRoom::Ask(std::uint64_t bytes, std::uint64_t lines) {
     Drop();
     std::lock_guard lock(mutex_);
     if (!thread_.joinable()) {
@@ -32,6 +32,7 @@ void ListingRoom::Ask(std::uint64_t bytes) {
         }
     }
     wantedBytes_ = bytes;
+    wantedLines_ = lines;
     pending_ = true;
     asked_.notify_all();
 }
@@ -43,6 +44,8 @@ bool ListingRoom::Pending() const {
 
 void* ListingRoom::Take() {
     std::lock_guard lock(mutex_);
+    if (made_)
+        pending_ = false;
     return std::exchange(made_, nullptr);
 }
 
@@ -66,8 +69,9 @@ void ListingRoom::Work() {
         if (stopping_)
             return;
         const std::uint64_t bytes = std::exchange(wantedBytes_, 0);
+        const std::uint64_t lines = wantedLines_;
         lock.unlock();
-        void* document = area_.make(bytes);
+        void* document = area_.make(bytes, lines);
         lock.lock();
         // Still wanted only when no other ask came meanwhile and none dropped it.
         if (!pending_ || wantedBytes_ > 0 || stopping_) {
@@ -78,7 +82,7 @@ void ListingRoom::Work() {
             continue;
         }
         made_ = document;
-        pending_ = false;
+        pending_ = document != nullptr; // taken from now on, if any
         lock.unlock();
         wake_();
         lock.lock();

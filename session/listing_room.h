@@ -16,9 +16,9 @@ class ListingRoom {
 public:
     // The text area's side of it, given by the front end; both called on the room's thread.
     struct TextArea {
-        // A new document, not shown, with room for bytes (less when memory is short); or
-        // null when none could be made.
-        std::function<void*(std::uint64_t bytes)> make;
+        // A new document, not shown, with room for the text's bytes and lines (less when
+        // memory is short); or null when none could be made.
+        std::function<void*(std::uint64_t bytes, std::uint64_t lines)> make;
         // A document made and not wanted any more.
         std::function<void(void* document)> release;
     };
@@ -30,10 +30,10 @@ public:
     ListingRoom(const ListingRoom&) = delete;
     ListingRoom& operator=(const ListingRoom&) = delete;
 
-    // Asks for room for bytes; one asked for before and not taken is dropped. Without a
-    // thread for it (none can be started), no room comes.
-    void Ask(std::uint64_t bytes);
-    // Room was asked for and has not come yet.
+    // Asks for room for bytes and lines; one asked for before and not taken is dropped.
+    // Without a thread for it (none can be started), no room comes.
+    void Ask(std::uint64_t bytes, std::uint64_t lines);
+    // Room was asked for and is not taken yet: it is being made, or made.
     bool Pending() const;
     // The room, once made: the caller owns the document from now on. Null until then, and
     // when none could be made.
@@ -49,8 +49,9 @@ private:
     mutable std::mutex mutex_; // guards the members below
     std::condition_variable asked_;
     std::uint64_t wantedBytes_ = 0; // asked for and not yet being made; 0: nothing
-    bool pending_ = false;          // asked for and neither made nor dropped
-    void* made_ = nullptr;          // made and not taken
+    std::uint64_t wantedLines_ = 0;
+    bool pending_ = false; // asked for and neither taken nor dropped
+    void* made_ = nullptr; // made and not taken
     bool stopping_ = false;
     std::thread thread_; // started at the first ask
 };

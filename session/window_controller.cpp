@@ -1,5 +1,6 @@
 #include "session/window_controller.h"
 
+#include "engine/listing_format.h"
 #include "engine/shown_name.h"
 #include "platform/path.h"
 
@@ -230,14 +231,17 @@ ProgressView WindowController::ProgressNow() const {
 }
 
 // A listing longer than its first part gets room of its own: shorter ones grow cheaply.
+// The text moves into the room once there is text to move.
 std::size_t WindowController::SettleRoom() {
-    if (!roomAsked_ && options_.room.make && session_->Progress().totalBytes >= 0) {
+    const std::int64_t inputBytes = session_->Progress().totalBytes;
+    if (!roomAsked_ && options_.room.make && inputBytes >= 0) {
         roomAsked_ = true;
         if (const std::uint64_t room = session_->RoomWorthReserving(); room > kFirstPart)
-            room_.Ask(room);
+            room_.Ask(room, ListingLinesEstimate(static_cast<std::uint64_t>(inputBytes)));
     }
-    if (void* room = room_.Take())
-        options_.moveToRoom(room);
+    if (shownBytes_ > 0)
+        if (void* room = room_.Take())
+            options_.moveToRoom(room);
     if (!room_.Pending())
         return SIZE_MAX;
     return shownBytes_ < kFirstPart ? kFirstPart - shownBytes_ : 0;

@@ -72,8 +72,8 @@ public:
         // Room for a long listing, made on a thread of its own (see ListingRoom); none when
         // make is empty: the text area then grows as text comes.
         ListingRoom::TextArea room;
-        // On the window's thread, in Deliver: the text shown so far copied into the room
-        // made for the listing, which the text area shows from now on, the view kept.
+        // On the window's thread, in Deliver: the text shown so far (never none) copied into
+        // the room made for the listing, which the text area shows from now on, the view kept.
         std::function<void(void* room)> moveToRoom;
     };
 

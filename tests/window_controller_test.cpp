@@ -48,9 +48,10 @@ public:
         options.deliverBudget = deliverBudget;
         options.session.maxQueuedBytes = maxQueuedBytes;
         // Rooms are numbered; the text area records what it is told of them.
-        options.room.make = [this](std::uint64_t bytes) {
+        options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
             std::unique_lock lock(mutex_);
-            roomEvents_.push_back("made " + std::to_string(bytes));
+            roomEvents_.push_back("made " + std::to_string(bytes) + ", " + std::to_string(lines) +
+                                  " lines");
             roomGate_.wait(lock, [this] { return roomGateOpen_; });
             return reinterpret_cast<void*>(roomEvents_.size());
         };
@@ -435,16 +436,17 @@ TEST_F(WindowControllerTest, ALongListingShowsItsFirstPartWhileItsRoomIsMade) {
     const std::size_t firstPart = window.text.size();
     window.DeliverNow();
     EXPECT_EQ(window.text.size(), firstPart) << "the rest waits for the room";
-    EXPECT_TRUE(test::Eventually(
-        [&] { return window.RoomEvents() == std::vector<std::string>{"made 16834681"}; }));
+    EXPECT_TRUE(test::Eventually([&] {
+        return window.RoomEvents() == std::vector<std::string>{"made 16834681, 221186 lines"};
+    }));
 
     window.SetRoomGate(true);
     window.RunToEnd();
 
-    EXPECT_EQ(
-        window.RoomEvents(),
-        (std::vector<std::string>{"made 16834681", "moved to 1 with " + std::to_string(firstPart) +
-                                                       " bytes shown"}));
+    EXPECT_EQ(window.RoomEvents(),
+              (std::vector<std::string>{"made 16834681, 221186 lines",
+                                        "moved to 1 with " + std::to_string(firstPart) +
+                                            " bytes shown"}));
     EXPECT_SAME_LISTING(window.text, Shown("big.bin", big));
     EXPECT_EQ(window.status, "Saved " + big + ".hex (16,973,354 bytes)");
 }
@@ -458,8 +460,9 @@ TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
     ASSERT_TRUE(window.Start({big}));
     while (window.text.size() < WindowController::kFirstPart)
         window.DeliverOnce();
-    ASSERT_TRUE(test::Eventually(
-        [&] { return window.RoomEvents() == std::vector<std::string>{"made 16834681"}; }));
+    ASSERT_TRUE(test::Eventually([&] {
+        return window.RoomEvents() == std::vector<std::string>{"made 16834681, 221186 lines"};
+    }));
 
     window.Apply(window.controller->Cancel());
     window.RunToEnd();
@@ -475,7 +478,8 @@ TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
     ASSERT_EQ(events.size(), 4u) << testing::PrintToString(events);
     EXPECT_EQ(events.back().substr(0, 16), "moved to 3 with ");
     events.pop_back();
-    EXPECT_EQ(events, (std::vector<std::string>{"made 16834681", "released 1", "made 5628027"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"made 16834681, 221186 lines", "released 1",
+                                                "made 5628027, 73730 lines"}));
     EXPECT_SAME_LISTING(window.text, Shown("other.bin", other));
 }
 

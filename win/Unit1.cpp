@@ -154,7 +154,9 @@ quarvel::WindowController::Options TForm1::ControllerOptions() {
     const HWND hwnd = hwnd_;
     options.wake = [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); };
     options.deliverBudget = quarvel::kDeliverBudget;
-    options.room.make = [this](std::uint64_t bytes) { return MemoOut.CreateDocument(bytes); };
+    options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
+        return MemoOut.CreateDocument(bytes, lines);
+    };
     options.room.release = [this](void* room) { MemoOut.ReleaseCreatedDocument(room); };
     options.moveToRoom = [this](void* room) { MemoOut.MoveToDocument(room); };
     return options;

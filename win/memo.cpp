@@ -86,13 +86,17 @@ void TMemo::SetUndoCollection(bool collect) {
 }
 
 // The text area turns a failure to make room into a status and no document.
-void* TMemo::CreateDocument(std::uint64_t bytes) const {
+void* TMemo::CreateDocument(std::uint64_t bytes, std::uint64_t lines) const {
     LRESULT document =
         SendRoomMaker(SCI_CREATEDOCUMENT, static_cast<WPARAM>(bytes), kDocumentOptions);
     if (!document) {
         SendRoomMaker(SCI_SETSTATUS, SC_STATUS_OK);
-        document = SendRoomMaker(SCI_CREATEDOCUMENT, 0, kDocumentOptions);
+        return reinterpret_cast<void*>(SendRoomMaker(SCI_CREATEDOCUMENT, 0, kDocumentOptions));
     }
+    SendRoomMaker(SCI_SETDOCPOINTER, 0, document);
+    SendRoomMaker(SCI_ALLOCATELINES, static_cast<WPARAM>(lines));
+    SendRoomMaker(SCI_SETSTATUS, SC_STATUS_OK); // without room for lines, they grow as they come
+    SendRoomMaker(SCI_SETDOCPOINTER, 0, 0);
     return reinterpret_cast<void*>(document);
 }
 

@@ -26,10 +26,10 @@ public:
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
     // The room for a long listing, made and let go on the room's thread (one at a time): a
-    // document with room for bytes (as much as there is memory for), so that text up to
-    // that size is appended without moving what is there. A hidden text area of that
+    // document with room for bytes and lines (as much as there is memory for), so that text
+    // up to that size is appended without moving what is there. A hidden text area of that
     // thread's own makes it, so that nothing else touches it.
-    void* CreateDocument(std::uint64_t bytes) const;
+    void* CreateDocument(std::uint64_t bytes, std::uint64_t lines) const;
     void ReleaseCreatedDocument(void* document) const;
     // The text shown so far copied into document, which is shown from now on, with the
     // same lines in view and selection. When the copy cannot be made, document is let go
