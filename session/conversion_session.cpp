@@ -73,6 +73,11 @@ void ConversionSession::Cancel() {
     roomFreed_.notify_all();
 }
 
+bool ConversionSession::Showing() const {
+    std::lock_guard lock(mutex_);
+    return showing_;
+}
+
 bool ConversionSession::CanStop() const {
     std::lock_guard lock(mutex_);
     if (!saved_)

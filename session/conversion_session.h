@@ -46,7 +46,7 @@ public:
 
     // Text waiting for the front end beyond this makes the engine wait, so memory stays
     // bounded when showing is slower than converting.
-    static constexpr std::size_t kMaxQueuedBytes = 64 << 20;
+    static constexpr std::size_t kMaxQueuedBytes = 16 << 20;
     static constexpr std::size_t kChunkBytes = 256 << 10;
 
     struct Options {
@@ -72,6 +72,8 @@ public:
     // saved, a cancel cannot undo it: it stops the showing instead, and the outcome tells
     // (displayFailure: Cancelled) unless all of the text had been shown.
     void Cancel();
+    // Whether text is still handed on: not once the sink failed or a cancel stopped it.
+    bool Showing() const;
     // Whether a cancel would still change something: a conversion not saved yet, or text
     // of a saved one still to show.
     bool CanStop() const;

@@ -233,6 +233,10 @@ ProgressView WindowController::ProgressNow() const {
 // A listing longer than its first part gets room of its own: shorter ones grow cheaply.
 // The text moves into the room once there is text to move.
 std::size_t WindowController::SettleRoom() {
+    if (!session_->Showing()) { // nothing more to take the room
+        room_.Drop();
+        return SIZE_MAX;
+    }
     const std::int64_t inputBytes = session_->Progress().totalBytes;
     if (!roomAsked_ && options_.room.make && inputBytes >= 0) {
         roomAsked_ = true;

@@ -385,6 +385,10 @@ TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
     EXPECT_LT(window.text.size(), 2 * ConversionSession::kChunkBytes);
     EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
                         test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_TRUE(test::Eventually([&] { // the room made for the rest is let go at once
+        const std::vector<std::string> events = window.RoomEvents();
+        return !events.empty() && events.back() == "released 1";
+    }));
 }
 
 // Closing the window cancels the running file; none of the files after it starts, not even
@@ -472,6 +476,7 @@ TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
     const std::string other = folder_.File("other.bin");
     test::WriteBytes(other, test::RandomBytes(kMiB, 8));
     ASSERT_TRUE(window.Start({other}));
+    window.DeliverOnce(); // its room asked for while the first is still being made
     window.SetRoomGate(true);
     window.RunToEnd();
     std::vector<std::string> events = window.RoomEvents();

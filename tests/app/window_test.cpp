@@ -345,7 +345,8 @@ void WindowTest::pickedFileIsListedAndSaved_data() {
     QTest::newRow("every byte value") << "all.bin" << Counting(256) << QByteArray();
     QTest::newRow("spaces and dots") << "my rom.v1.2.bin" << Counting(40) << QByteArray();
     QTest::newRow("name outside ASCII") << "caf\u00e9 \u20ac.bin" << Counting(20) << QByteArray();
-    // A listing of about 1.6 MB: it reaches the text area in several chunks.
+    // A listing of about 1.6 MB: it reaches the text area in several chunks, all but its
+    // first MiB in the room made for it.
     QTest::newRow("several chunks") << "big.bin" << Random(300'000) << QByteArray();
 }
 
@@ -682,10 +683,10 @@ void WindowTest::closingDuringConversionCancelsIt() {
 
 // The listing is in place while the text area still has tens of megabytes to show: Esc
 // then stops the showing at once, and Cancel goes, as nothing is left to stop. (The
-// window waits at its first text until the save: the listing, 54 MB, fits in what the
+// window waits at its first text until the save: the listing, 13 MB, fits in what the
 // text area is handed ahead.)
 void WindowTest::cancelAfterTheSaveStopsTheShowing() {
-    const QString path = MakeFile("big.bin", Random(10'000'000));
+    const QString path = MakeFile("big.bin", Random(2'500'000));
     const QByteArray earlier = "an earlier listing\r\n";
     WriteAll(path + ".hex", earlier);
     const auto saved = [&] { return QFileInfo(path + ".hex").size() != earlier.size(); };
@@ -705,7 +706,7 @@ void WindowTest::cancelAfterTheSaveStopsTheShowing() {
     ClickSelect(path);
 
     QCOMPARE(form_->lblStatus->toolTip(),
-             "Saved " + path + ".hex (53,975,714 bytes); not all of it is shown: Cancelled");
+             "Saved " + path + ".hex (13,487,427 bytes); not all of it is shown: Cancelled");
     QVERIFY(cancelGone);
     QVERIFY(shownAtEsc > 0);
     QCOMPARE(MemoText().size(), shownAtEsc); // nothing more after the Esc
