@@ -113,6 +113,8 @@ public:
     // The error box of a failure was closed: the next file queued, if any.
     WindowUpdate ErrorBoxClosed();
 
+    // For tests: room asked for and neither taken nor let go.
+    bool RoomPending() const { return room_.Pending(); }
     // The running conversion, for tests and benchmarks; null when none runs.
     const ConversionSession* Running() const { return session_.get(); }
 

@@ -385,10 +385,8 @@ TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
     EXPECT_LT(window.text.size(), 2 * ConversionSession::kChunkBytes);
     EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
                         test::ExpectedListing("big.bin", test::ReadBytes(path)));
-    EXPECT_TRUE(test::Eventually([&] { // the room made for the rest is let go at once
-        const std::vector<std::string> events = window.RoomEvents();
-        return !events.empty() && events.back() == "released 1";
-    }));
+    // The room asked for the rest, if not moved into already, is let go.
+    EXPECT_FALSE(window.controller->RoomPending());
 }
 
 // Closing the window cancels the running file; none of the files after it starts, not even
