@@ -5,6 +5,7 @@
 #include "platform/path.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace quarvel {
@@ -51,6 +52,7 @@ void WindowController::StartNext(WindowUpdate& update) {
     session_ = std::make_unique<ConversionSession>(path, options_.wake, options_.session);
     roomAsked_ = false;
     shownBytes_ = 0;
+    showLimit_ = UINT64_MAX;
     started_ = std::chrono::steady_clock::now();
     update.converting = true;
     update.cancelShown = cancelShown_ = true;
@@ -70,6 +72,8 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
     if (allowed == 0 && session_->QueuedBytes() > 0)
         return update; // the room wakes the window once it has come
     const auto count = [&](std::string_view text) {
+        if (shownBytes_ + text.size() > showLimit_)
+            throw std::bad_alloc(); // the showing stops as when the text area is out of memory
         append(text);
         if (shownBytes_ == 0) // the input is open: a file's percentage from now on
             update.progress = ProgressNow();
@@ -238,10 +242,13 @@ std::size_t WindowController::SettleRoom() {
         return SIZE_MAX;
     }
     const std::int64_t inputBytes = session_->Progress().totalBytes;
-    if (!roomAsked_ && options_.room.make && inputBytes >= 0) {
+    if (!roomAsked_ && session_->InputOpen()) {
         roomAsked_ = true;
-        if (const std::uint64_t room = session_->RoomWorthReserving(); room > kFirstPart)
+        const std::uint64_t room = inputBytes >= 0 ? session_->RoomWorthReserving() : 0;
+        if (room > 0 && room > kFirstPart && options_.room.make)
             room_.Ask(room, ListingLinesEstimate(static_cast<std::uint64_t>(inputBytes)));
+        else if (room == 0) // text without room grows by copying itself, which takes memory
+            showLimit_ = options_.session.spareMemory() / 4;
     }
     if (shownBytes_ > 0)
         if (void* room = room_.Take())

@@ -127,8 +127,8 @@ private:
     ProgressView ProgressNow() const;
     // Cancel hidden once nothing is left to stop.
     void FollowCancel(WindowUpdate& update);
-    // Room for the running file's long listing, asked for once its size is known; the
-    // number of bytes the window may take before the room has come.
+    // Room for the running file's long listing, asked for once its input is open (and
+    // else the limit of what is shown); the number of bytes the window may take now.
     std::size_t SettleRoom();
 
     Options options_;
@@ -140,7 +140,11 @@ private:
     bool cancelShown_ = false;
     bool roomAsked_ = false;       // for the running file
     std::uint64_t shownBytes_ = 0; // of the running file's listing
-    ListingRoom room_;             // last: its thread may wake the window until it goes
+    // Text shown without room grows by copying itself: past a quarter of the memory to
+    // spare, a copy could fail halfway through the text area's own structures, so the
+    // showing stops there as if the text area were out of memory (the save goes on).
+    std::uint64_t showLimit_ = UINT64_MAX;
+    ListingRoom room_; // last: its thread may wake the window until it goes
 };
 
 } // namespace quarvel

@@ -47,6 +47,7 @@ public:
         };
         options.deliverBudget = deliverBudget;
         options.session.maxQueuedBytes = maxQueuedBytes;
+        options.session.spareMemory = [this] { return spare ? spare : SpareMemory(); };
         // Rooms are numbered; the text area records what it is told of them.
         options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
             std::unique_lock lock(mutex_);
@@ -166,6 +167,7 @@ public:
     bool deliverAgain = false;
     int endedBy = 0;
     std::optional<std::size_t> failAfter;           // the text area runs out of room past this
+    std::uint64_t spare = 0;                        // the memory to spare, if not the system's
     std::function<WindowUpdate()> whileTheBoxShows; // an event while the error box shows
 
 private:
@@ -366,6 +368,26 @@ TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
     EXPECT_EQ(window.status,
               "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Cancelled");
     EXPECT_EQ(window.text.size(), shownBefore) << "the showing stopped at once";
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
+}
+
+// A listing with no room made for it (too little memory to spare) is shown up to a quarter
+// of the memory to spare: past that, the text area's copies of itself as it grows could
+// fail halfway. The save goes on.
+TEST_F(WindowControllerTest, WithoutRoomTheShowingStopsWhileMemoryIsLeft) {
+    FakeWindow window;
+    window.spare = 4 * kMiB; // the listing takes 16 MB
+    const std::string path = Big("big.bin");
+
+    ASSERT_TRUE(window.Start({path}));
+    window.RunToEnd();
+
+    EXPECT_EQ(window.status,
+              "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Out of memory");
+    EXPECT_LE(window.text.size(), kMiB);
+    EXPECT_GT(window.text.size(), kMiB - ConversionSession::kChunkBytes);
+    EXPECT_EQ(window.RoomEvents(), std::vector<std::string>{});
     EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
                         test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }
