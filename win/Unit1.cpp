@@ -154,6 +154,8 @@ quarvel::WindowController::Options TForm1::ControllerOptions() {
     const HWND hwnd = hwnd_;
     options.wake = [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); };
     options.deliverBudget = quarvel::kDeliverBudget;
+    // A Windows text area ends its lines as the file does: a copy of it is the file's text.
+    options.session.textLineEnds = quarvel::TextLineEnds::kCrLfAsInFile;
     options.room.make = [this](std::uint64_t bytes) { return MemoOut.CreateDocument(bytes); };
     options.room.release = [this](void* room) { MemoOut.ReleaseCreatedDocument(room); };
     options.moveToRoom = [this](void* room) { MemoOut.MoveToDocument(room); };

@@ -5,6 +5,7 @@
 //   focus          the class and text of the control with the focus
 //   box TITLE      the title and the controls with text of the dialog titled TITLE
 //   drop FILE...   drops the files on the window, as the shell does
+//   clipboard      the clipboard's text (CF_UNICODETEXT) as another program gets it, UTF-8
 // Exits with 1, saying why, when there is no such window.
 #include "platform/windows/wide.h"
 
@@ -126,6 +127,20 @@ int Drop(HWND form, const std::vector<std::wstring>& files) {
     return 0;
 }
 
+// Asking for the text makes its owner render it, as a paste in another program does.
+int Clipboard() {
+    if (!OpenClipboard(nullptr))
+        return Fail("the clipboard is busy");
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    if (text) {
+        Write(quarvel::FromWide(text));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text ? 0 : Fail("no text on the clipboard");
+}
+
 } // namespace
 
 int main() {
@@ -134,9 +149,11 @@ int main() {
     const std::vector<std::wstring> args(arguments + 1, arguments + count);
     LocalFree(arguments);
     if (args.empty())
-        return Fail("usage: window_probe controls|text|focus|box TITLE|drop FILE...");
+        return Fail("usage: window_probe controls|text|focus|box TITLE|drop FILE...|clipboard");
     if (args[0] == L"box" && args.size() == 2)
         return Box(args[1]);
+    if (args[0] == L"clipboard")
+        return Clipboard();
     HWND form = FindWindowW(L"TForm1", nullptr);
     if (!form)
         return Fail("no window");

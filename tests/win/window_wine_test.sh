@@ -47,6 +47,7 @@ keys_to() { xdotool windowactivate --sync "$(box_shows "$1")" key --clearmodifie
 controls_show() { probe controls | grep -qF -- "$1"; }
 status_is() { probe controls | grep -qxF -- "Static 163,8 430x25 visible enabled \"$1\""; }
 focus_is() { [ "$(probe focus)" = "$1" ]; }
+text_is() { [ "$(probe text)" = "$1" ]; }
 # The open dialog shows the file's folder, with the file's name to confirm.
 dialog_offers() {
   probe box Open >"$work/dialog"
@@ -82,7 +83,7 @@ expected_listing() {
 }
 
 # The window saved FILE's listing as the CLI does, says so (or says STATUS, after a run of
-# several files), and shows its lines with LF between them.
+# several files), and shows the file's text: every line ends in CR LF.
 check_converted() {
   local file=$1 bytes
   expected_listing "$file"
@@ -91,7 +92,7 @@ check_converted() {
     status_is "${2:-Saved $(win_path "$work/$file.hex") ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes)}"
   cmp "$work/$file.hex" "$work/expected/$file.hex"
   probe text >"$work/shown"
-  tr -d '\r' <"$work/expected/$file.hex" | head -c -1 | cmp - "$work/shown"
+  cmp "$work/expected/$file.hex" "$work/shown"
 }
 
 # Random bytes from a fixed, printed seed.
@@ -215,9 +216,12 @@ scenario_keys() {
   close_window
 }
 
-# Ctrl+A and Ctrl+C in the text area put the whole listing on the clipboard, which Wine
-# offers to X programs such as xclip.
-clipboard_holds() { xclip -selection clipboard -o | tr -d '\r' | cmp -s - "$1"; }
+# Ctrl+A and Ctrl+C in the text area put the whole listing on the clipboard as another
+# Windows program reads it: the saved file's text, CR LF and all. Wine offers it to X
+# programs such as xclip too, with X's line ends. Enter inserts CR LF, as in Windows' own
+# text areas.
+clipboard_holds() { probe clipboard | cmp -s - "$1"; }
+x_clipboard_holds() { xclip -selection clipboard -o | tr -d '\r' | cmp -s - <(tr -d '\r' <"$1"); }
 
 scenario_select_all_and_copy() {
   make_input copied.bin 3000 1605
@@ -226,9 +230,10 @@ scenario_select_all_and_copy() {
   keys Tab
   wait_until "Tab leaves the focus on the text area" focus_is Scintilla
   # The copy is read when pasted: typing over the listing first leaves it as copied.
-  keys ctrl+a ctrl+c x
-  wait_until "the listing is typed over" eval '[ "$(probe text)" = x ]'
-  wait_until "the clipboard holds the listing" clipboard_holds "$work/shown"
+  keys ctrl+a ctrl+c x Return y
+  wait_until "the listing is typed over, Enter giving CR LF" text_is $'x\r\ny'
+  wait_until "the clipboard holds the saved file's text" clipboard_holds "$work/copied.bin.hex"
+  wait_until "X programs get the same text" x_clipboard_holds "$work/copied.bin.hex"
   close_window
 }
 
