@@ -79,6 +79,21 @@ EOF
   check "hidden attribute set" "H" "$(grep -o H <<<"${before:0:12}")"
   check "attributes kept on replace" "$before" "$(wine attrib a.bin.hex)"
 
+  # The reason a save fails is the system's own text for its code (FormatMessage's, as
+  # Wine words it).
+  cli a.bin
+  wine attrib +r "$(wine winepath -w "$PWD/a.bin.hex" | tr -d '\r')" > /dev/null
+  while IFS='|' read -r args target why; do
+    cli $args 2> err.txt
+    check "$args: exit status" 1 $?
+    check "$args: the system's words" \
+      "quarvel-cli: a.bin: Cannot create file \"$target\". $why" "$(cat err.txt)"
+  done <<'EOF'
+a.bin|a.bin.hex|Access denied
+-o nowhere/a.hex a.bin|nowhere/a.hex|Path not found
+EOF
+  wine attrib -r "$(wine winepath -w "$PWD/a.bin.hex" | tr -d '\r')" > /dev/null
+
   # A listing written where the ANSI code page is UTF-8 starts with the byte-order mark;
   # both systems decode it.
   printf '\xEF\xBB\xBF;d.bin_0:\r\nCDATA\t0x41,0x42\r\n' > d.bin.hex

@@ -78,7 +78,7 @@ TEST_F(FeedTest, HoldsAFileFailureBackUntilTheSave) {
     feed.Add("last");
 
     EXPECT_THROW_MSG(feed.Save(), CreateFileError,
-                     "Cannot create file \"" + listing + "\". No such file or directory");
+                     "Cannot create file \"" + listing + "\". " + kMissingFolderReason);
     EXPECT_EQ(told, (std::vector<std::string>{"first\n", "last"}));
     EXPECT_EQ(dir.Entries(), "");
 }
