@@ -94,6 +94,17 @@ a.bin|a.bin.hex|Access denied
 EOF
   wine attrib -r "$(wine winepath -w "$PWD/a.bin.hex" | tr -d '\r')" > /dev/null
 
+  # "/?" asks for help, as Windows programs are asked, and the help shows Windows commands.
+  cli '/?' > help.txt
+  check "/? exit status" 0 $?
+  check "/? gives the help" \
+    "Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE..." \
+    "$(head -n 1 help.txt)"
+  check "the help's Windows example" \
+    "  fc /b copy.bin rom.bin              compares the decoded bytes with rom.bin" \
+    "$(grep -F 'fc /b' help.txt)"
+  rm help.txt
+
   # A listing written where the ANSI code page is UTF-8 starts with the byte-order mark;
   # both systems decode it.
   printf '\xEF\xBB\xBF;d.bin_0:\r\nCDATA\t0x41,0x42\r\n' > d.bin.hex

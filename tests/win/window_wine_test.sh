@@ -121,6 +121,23 @@ Usage: quarvel [--help] [--version] [FILE...]
 END
 }
 
+# "/?" asks for the help as Windows programs are asked: on the console the program was
+# started from, or, with none (from Explorer), in a message box.
+scenario_slash_question_mark_shows_the_help() {
+  "$wine" "$quarvel" --help >"$work/help"
+  grep -qxF '  /?             Displays this help, as --help does.' "$work/help"
+  timeout 60 "$wine" "$quarvel" '/?' | cmp - "$work/help" # a window instead would not end
+  "$wine" "$quarvel" '/?' >&- 2>&- &
+  window_pid=$!
+  wait_until "the help box shows" box_shows Quarvel
+  probe box Quarvel >"$work/box"
+  printf 'title "Quarvel"\nButton "OK"\nStatic "%s\n"\n' "$(cat "$work/help")" | diff - "$work/box"
+  keys_to Quarvel Return
+  wait_until "the program ends once the box is closed" program_ended
+  wait "$window_pid" || true
+  window_pid=""
+}
+
 scenario_layout_at_96_dpi() {
   start_window
   probe controls >"$work/controls"
@@ -307,6 +324,7 @@ scenarios=("$@")
   converts_the_file_named_on_the_command_line
   button_opens_the_dialog_and_a_typed_path_converts
   options_answer_on_the_console
+  slash_question_mark_shows_the_help
   layout_at_96_dpi
   layout_at_120_dpi
   a_missing_file_shows_the_error_box
