@@ -105,6 +105,28 @@ EOF
     "$(grep -F 'fc /b' help.txt)"
   rm help.txt
 
+  # A conversion killed before its listing is in place leaves no temporary file: it is
+  # marked for deletion from its creation until then. Killed by Wine's taskkill /F and by
+  # SIGKILL of the program's process.
+  truncate -s 1500M big.bin # sparse, and long enough to be killed in the middle
+  temporaries() { ls | grep -E '^~qv.*\.tmp$'; }
+  for how in taskkill SIGKILL; do
+    /usr/lib/wine/wine64 "$exe" big.bin 2> /dev/null & # not through wine(): $! is Wine's
+    pid=$!
+    for _ in $(seq 600); do temporaries > /dev/null && break; sleep 0.1; done
+    check "$how: a temporary file while converting" 1 "$(temporaries | wc -l)"
+    if [ "$how" = taskkill ]; then
+      wine taskkill /F /IM quarvel-cli.exe > /dev/null 2>&1
+    else
+      kill -KILL "$pid"
+    fi
+    wait "$pid" 2> /dev/null # "Killed"
+    for _ in $(seq 200); do temporaries > /dev/null || break; sleep 0.1; done
+    check "$how: nothing left once killed" "a.bin|a.bin.hex|big.bin|err.txt" \
+      "$(ls | paste -sd '|')"
+  done
+  rm big.bin
+
   # A listing written where the ANSI code page is UTF-8 starts with the byte-order mark;
   # both systems decode it.
   printf '\xEF\xBB\xBF;d.bin_0:\r\nCDATA\t0x41,0x42\r\n' > d.bin.hex

@@ -108,6 +108,27 @@ TEST_F(WindowsTest, NoOtherProgramCanMoveTheTemporaryFile) {
     EXPECT_EQ(dir.Entries(), "x.hex");
 }
 
+// The temporary file is marked for deletion from its creation until it is put in place, so
+// that a process killed meanwhile leaves nothing behind; the mark is cleared only then.
+TEST_F(WindowsTest, TheTemporaryFileIsMarkedForDeletionUntilPutInPlace) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().setFileInformation = test::SetFileInformationRecordingDispositions;
+    for (const bool targetExists : {false, true}) {
+        if (targetExists)
+            WriteBytes(dir.File("x.hex"), "earlier");
+        test::dispositions.clear();
+        OutputFile out(dir.File("x.hex"));
+        out.Write("new");
+        const std::string entries = dir.Entries();
+        const std::wstring temp = Wide(entries.substr(entries.find("~qv"), 15));
+        EXPECT_EQ(test::dispositions, L"+" + temp + L"|") << targetExists;
+        out.Commit();
+        EXPECT_EQ(test::dispositions, L"+" + temp + L"|-" + temp + L"|") << targetExists;
+        EXPECT_EQ(ReadBytes(dir.File("x.hex")), "new");
+        EXPECT_EQ(dir.Entries(), "x.hex");
+    }
+}
+
 // An editor holding the listing without sharing its deletion: found when the save is set
 // up, before the input is read.
 TEST_F(WindowsTest, ATargetInUseIsFoundBeforeWriting) {
