@@ -172,6 +172,52 @@ END
   close_window
 }
 
+# At any DPI the window opens inside its monitor's work area (the 1280x1024 screen here):
+# where the designed size does not fit, it takes the work area, and the text area shrinks
+# with it so that its scroll bar stays in reach.
+fits_its_work_area() {
+  local window work client memo
+  window=$(probe frame | sed -n 's/^window //p')
+  work=$(probe frame | sed -n 's/^work //p')
+  client=$(probe controls | sed -n 's/^client //p')
+  memo=$(probe controls | sed -n 's/^Scintilla \([^ ]*\) \([^ ]*\) .*/\1 \2/p')
+  echo "  window $window, work area $work, client $client, text area $memo"
+  awk -v w="$window" -v a="$work" -v c="$client" -v m="$memo" 'BEGIN {
+    split(w, W, "[, x]"); split(a, A, "[, x]"); split(c, C, "x"); split(m, M, "[, x]")
+    inside = W[1] >= A[1] && W[2] >= A[2] && W[1] + W[3] <= A[1] + A[3] && W[2] + W[4] <= A[2] + A[4]
+    reachable = M[1] + M[3] <= C[1] && M[2] + M[4] <= C[2]
+    exit !(inside && reachable)
+  }'
+}
+
+scenario_fits_the_work_area_at_any_dpi() {
+  local dpi
+  for dpi in 96 120 144 192; do
+    set_dpi "$dpi" >/dev/null 2>&1
+    start_window
+    fits_its_work_area || { set_dpi 96 >/dev/null 2>&1; echo "FAIL: at $dpi dpi"; return 1; }
+    close_window
+  done
+  set_dpi 96 >/dev/null 2>&1
+}
+
+# A window made smaller than designed shrinks the text area with it, its margins kept;
+# made larger again, the text area is back at its designed size, and grows no further.
+memo_is() { probe controls | grep -qF "Scintilla 8,39 $1 "; }
+client_is() { probe controls | grep -qxF "client $1"; }
+
+scenario_a_smaller_window_shrinks_the_text_area() {
+  start_window
+  xdotool windowsize --sync "$(form_id)" 400 300
+  local client
+  client=$(probe controls | sed -n 's/^client //p')
+  wait_until "the text area keeps its margins" memo_is "$((${client%x*} - 16))x$((${client#*x} - 47))"
+  xdotool windowsize --sync "$(form_id)" 900 900
+  wait_until "the window is larger than designed" eval '! client_is "$client"'
+  wait_until "the text area is at its designed size" memo_is 585x628
+  close_window
+}
+
 # The dialog opens on the file remembered from the last run (the previous scenario's), and
 # a typed path converts.
 scenario_button_opens_the_dialog_and_a_typed_path_converts() {
@@ -327,6 +373,8 @@ scenarios=("$@")
   slash_question_mark_shows_the_help
   layout_at_96_dpi
   layout_at_120_dpi
+  fits_the_work_area_at_any_dpi
+  a_smaller_window_shrinks_the_text_area
   a_missing_file_shows_the_error_box
   keys
   select_all_and_copy
