@@ -137,6 +137,30 @@ EOF
   fi
   finish
 )
+# The download: one folder holding the programs, README.txt for Windows users (CR LF),
+# LICENSE.txt and the notices of the code linked in.
+(cd "$dir" && cpack -G ZIP > /dev/null)
+download_cases() (
+  set +e
+  source tests/check.sh
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OLDPWD/$dir/CMakeCache.txt")
+  zip=$OLDPWD/$dir/quarvel-$version-win64.zip
+  top=quarvel-$version-win64
+  check "the download's files" \
+    "GCC-Runtime-License.txt LICENSE.txt Quarvel.exe README.txt Scintilla-License.txt mingw-w64-License.txt quarvel-cli.exe" \
+    "$(zipinfo -1 "$zip" | sed "s|^$top/||" | LC_ALL=C sort | paste -sd ' ')"
+  for text in README.txt LICENSE.txt mingw-w64-License.txt; do
+    check "$text: every line ends in CR LF" "$(unzip -p "$zip" "$top/$text" | grep -c '')" \
+      "$(unzip -p "$zip" "$top/$text" | grep -c $'\r$')"
+  done
+  check "README.txt is for users" "Quarvel turns any file into a hex listing for pasting into program sources as a data" \
+    "$(unzip -p "$zip" "$top/README.txt" | head -n 1 | tr -d '\r')"
+  check "winpthreads' notice is shipped" "Files: mingw-w64-libraries/winpthreads/*" \
+    "$(unzip -p "$zip" "$top/mingw-w64-License.txt" | grep -m 1 -F 'winpthreads/*' | tr -d '\r')"
+  finish
+)
+download_cases
+
 scripts/wine-server.sh start # as for ctest's tests: one server for them all
 windows_cli_cases
 echo "Windows build under Wine: prefix $((prefix_done - start)) s, build" \
