@@ -157,6 +157,13 @@ download_cases() (
     "$(unzip -p "$zip" "$top/README.txt" | head -n 1 | tr -d '\r')"
   check "winpthreads' notice is shipped" "Files: mingw-w64-libraries/winpthreads/*" \
     "$(unzip -p "$zip" "$top/mingw-w64-License.txt" | grep -m 1 -F 'winpthreads/*' | tr -d '\r')"
+  for exe in Quarvel.exe quarvel-cli.exe; do
+    unzip -p "$zip" "$top/$exe" > "$exe"
+    check "$exe: version record, icon and manifest" \
+      $'"MAINICON" 14 /* RT_GROUP_ICON */\n1 24 /* RT_MANIFEST */\n1 VERSIONINFO' \
+      "$(x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc |
+        grep -E '^1 VERSIONINFO|^"MAINICON" 14|^1 24 ' | LC_ALL=C sort)"
+  done
   finish
 )
 download_cases
