@@ -168,7 +168,48 @@ download_cases() (
 )
 download_cases
 
+# The per-user installer round trip under Wine: a silent install puts the programs in the
+# user's programs folder, the Start menu shortcut and "Open with" in place; the installed
+# quarvel-cli.exe converts; a silent uninstall leaves none of it.
+cmake --build "$dir" --target windows_installer > /dev/null
+installer_cases() (
+  set +e
+  source tests/check.sh
+  wine() { /usr/lib/wine/wine64 "$@"; }
+  unix_path() { wine winepath -u "$(wine cmd /c "echo $1" | tr -d '\r')" | tr -d '\r'; }
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OLDPWD/$dir/CMakeCache.txt")
+  msi=$(wine winepath -w "$OLDPWD/$dir/quarvel-$version-win64.msi" | tr -d '\r')
+  programs=$(unix_path '%LOCALAPPDATA%')/Programs/Quarvel
+  shortcut=$(unix_path '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs/Quarvel.lnk
+  open_with='HKCU\Software\Classes\Applications\Quarvel.exe\shell\open\command'
+
+  wine msiexec /i "$msi" /qn
+  check "silent install" 0 $?
+  check "the installed files" \
+    "GCC-Runtime-License.txt LICENSE.txt Quarvel.exe README.txt Scintilla-License.txt mingw-w64-License.txt quarvel-cli.exe" \
+    "$(ls "$programs" | LC_ALL=C sort | paste -sd ' ')"
+  check "the Start menu shortcut" yes "$([ -f "$shortcut" ] && echo yes)"
+  check "Open with Quarvel" \
+    "\"$(wine winepath -w "$programs" | tr -d '\r')\\Quarvel.exe\" \"%1\"" \
+    "$(wine reg query "$open_with" /ve | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
+  printf A > a.bin
+  wine "$programs/quarvel-cli.exe" a.bin
+  check "the installed quarvel-cli.exe converts" $';a.bin_0:\r\nCDATA\t0x41\r\n.' \
+    "$(cat a.bin.hex; echo .)"
+
+  wine msiexec /x "$msi" /qn
+  check "silent uninstall" 0 $?
+  check "no program folder left" no "$([ -e "$programs" ] && echo yes || echo no)"
+  check "no shortcut left" no "$([ -e "$shortcut" ] && echo yes || echo no)"
+  wine reg query 'HKCU\Software\Classes\Applications\Quarvel.exe' > /dev/null 2>&1
+  check "no Open with left" 1 $?
+  wine reg query 'HKCU\Software\Quarvel\Installer' > /dev/null 2>&1
+  check "no installer keys left" 1 $?
+  finish
+)
+
 scripts/wine-server.sh start # as for ctest's tests: one server for them all
+installer_cases
 windows_cli_cases
 echo "Windows build under Wine: prefix $((prefix_done - start)) s, build" \
   "$((build_done - prefix_done)) s, tests $((SECONDS - build_done)) s"
