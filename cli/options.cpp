@@ -11,7 +11,8 @@
 namespace quarvel::cli {
 namespace {
 
-constexpr const char* kHelp =
+// The help: its options, then the examples of the command-line style.
+constexpr const char* kHelpOptions =
     R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
        quarvel-cli --decode [--stdout | -o OUT] [--force] LISTING...
 Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
@@ -43,7 +44,9 @@ Options:
               an existing LISTING file is left alone and reported
   -f, --force with --decode: replace an existing file (in one step, as
               listings are replaced)
-  --help      show this help and exit
+)";
+
+constexpr const char* kPosixHelpEnd = R"(  --help      show this help and exit
   --version   show the version and exit
   --          end of options; every later argument is a file
 
@@ -66,6 +69,38 @@ Examples:
 Exit status: 0 when every file converted or decoded, 1 when any failed,
 2 for a usage error.
 )";
+
+constexpr const char* kWindowsHelpEnd = R"(  --help, /?  show this help and exit
+  --version   show the version and exit
+  --          end of options; every later argument is a file
+
+Examples:
+  quarvel-cli.exe rom.bin             writes rom.bin.hex
+  quarvel-cli.exe a.bin b.bin         writes a.bin.hex and b.bin.hex
+  quarvel-cli.exe --stdout logo.png | more
+  quarvel-cli.exe -o src\font.hex font.bin
+                                      writes src\font.hex
+  quarvel-cli.exe -n font -o font.hex %TEMP%\x1234.bin
+                                      labels ;font_0:, ;font_128:...
+  quarvel-cli.exe -s 0x100 -l 512 rom.bin
+                                      writes bytes 256 to 767 to rom.bin.hex
+  type key.bin | quarvel-cli.exe -n key - > key.hex
+  quarvel-cli.exe -- -odd-name.bin
+  quarvel-cli.exe --decode rom.bin.hex
+                                      writes rom.bin, if there is none
+  quarvel-cli.exe --decode -f rom.bin.hex
+                                      writes rom.bin, replacing it
+  quarvel-cli.exe --decode -o copy.bin rom.bin.hex
+  fc /b copy.bin rom.bin              compares the decoded bytes with rom.bin
+
+Exit status: 0 when every file converted or decoded, 1 when any failed,
+2 for a usage error.
+)";
+
+std::string Help(CommandLineStyle style) {
+    return std::string(kHelpOptions) +
+           (style == CommandLineStyle::kWindows ? kWindowsHelpEnd : kPosixHelpEnd);
+}
 
 // The exit for what is wrong with the arguments.
 CommandLineExit UsageError(const std::string& message) {
@@ -145,7 +180,8 @@ std::optional<CommandLineExit> ReadByteCount(Arguments& arg, const std::string& 
 
 } // namespace
 
-CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args) {
+CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args,
+                                        CommandLineStyle style) {
     Options options;
     bool decode = false;
     std::string forceOption;   // as given, for the message when it does not fit
@@ -155,7 +191,9 @@ CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args) {
     for (Arguments arg(args); arg.Next();) {
         const std::string given = arg.Current();
         const std::string option = given.substr(0, given.find('=')); // less a value after "="
-        if (optionsEnded || given == "-" || !given.starts_with("-")) {
+        if (!optionsEnded && IsStyleHelpSwitch(given, style)) {
+            return CommandLineExit{.status = 0, .text = Help(style)};
+        } else if (optionsEnded || given == "-" || !given.starts_with("-")) {
             options.files.push_back(given);
         } else if (given == "--") {
             optionsEnded = true;
@@ -165,11 +203,11 @@ CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args) {
             decode = true;
         } else if (given == "--force" || given == "-f") {
             forceOption = given;
-        } else if (given == "--help" || given == "--version") {
+        } else if (given == "--help") {
+            return CommandLineExit{.status = 0, .text = Help(style)};
+        } else if (given == "--version") {
             return CommandLineExit{.status = 0,
-                                   .text = given == "--help"
-                                               ? kHelp
-                                               : std::string(kProgram) + " " QUARVEL_VERSION "\n"};
+                                   .text = std::string(kProgram) + " " QUARVEL_VERSION "\n"};
         } else if (arg.Is("-o", "--output")) {
             options.output = arg.Value();
             if (!options.output || options.output->empty())

@@ -27,10 +27,12 @@ struct Options {
 };
 
 // Reads the arguments after the program's name. --help and --version win over anything
-// after them; "--" makes every later argument a file. An option's value follows it as the
+// after them (so does "/?" in the Windows style, whose help shows Windows commands); "--"
+// makes every later argument a file. An option's value follows it as the
 // next argument, or after "=" for a long option (--output=FILE). A usage error's text is
 // "quarvel-cli: <what is wrong>" and where to find help, with the names in it shown, never
 // obeyed (ShownName).
-CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args);
+CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args,
+                                        CommandLineStyle style = SystemCommandLineStyle());
 
 } // namespace quarvel::cli

@@ -45,12 +45,13 @@ std::string DecodedPath(const std::string& listingPath) {
     return listingPath.substr(0, listingPath.size() - kListingExtension.size());
 }
 
-std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name) {
+std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name,
+                                  std::uint64_t lineEndBytes) {
     // A full data line: a tab, 16 items, "_" and a line end.
-    constexpr std::uint64_t kDataLineBytes = 1 + kItemsPerLine * kItemLength + 1 + 1;
+    const std::uint64_t dataLineBytes = 1 + kItemsPerLine * kItemLength + 1 + lineEndBytes;
     // A label: ";", the name, "_", up to ten digits, ":" and a line end.
-    const std::uint64_t labelBytes = name.size() + 14;
-    return inputBytes / kItemsPerLine * kDataLineBytes +
+    const std::uint64_t labelBytes = name.size() + 13 + lineEndBytes;
+    return inputBytes / kItemsPerLine * dataLineBytes +
            (inputBytes / kLabelEvery + 1) * labelBytes + 100;
 }
 

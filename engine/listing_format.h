@@ -87,9 +87,10 @@ std::string ListingPath(const std::string& path);
 // Raises Exception when the file name does not end in ".hex" or is nothing else.
 std::string DecodedPath(const std::string& listingPath);
 
-// About how many bytes the listing of an input of inputBytes named name takes, line ends
-// counted as one byte: for reserving room ahead.
-std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name);
+// About how many bytes the listing of an input of inputBytes named name takes, each line
+// end counted as lineEndBytes: for reserving room ahead.
+std::uint64_t ListingSizeEstimate(std::uint64_t inputBytes, const std::string& name,
+                                  std::uint64_t lineEndBytes);
 // At least as many lines as the listing of an input of inputBytes has.
 std::uint64_t ListingLinesEstimate(std::uint64_t inputBytes);
 

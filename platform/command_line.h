@@ -18,4 +18,16 @@ struct CommandLineExit {
 // A command line read: the options it asks the program to run with, or its exit.
 template <typename Options> using CommandLineAnswer = std::variant<Options, CommandLineExit>;
 
+// How a system's users write command lines: on Windows "/?" asks for help too, and the
+// help's examples are Windows commands; on POSIX "/?" names a file.
+enum class CommandLineStyle { kPosix, kWindows };
+
+// This system's style (platform/<system>/process.cpp).
+CommandLineStyle SystemCommandLineStyle();
+
+// Whether argument asks for help the way only style's users ask for it.
+inline bool IsStyleHelpSwitch(const std::string& argument, CommandLineStyle style) {
+    return style == CommandLineStyle::kWindows && argument == "/?";
+}
+
 } // namespace quarvel

@@ -79,6 +79,54 @@ EOF
   check "hidden attribute set" "H" "$(grep -o H <<<"${before:0:12}")"
   check "attributes kept on replace" "$before" "$(wine attrib a.bin.hex)"
 
+  # The reason a save fails is the system's own text for its code (FormatMessage's, as
+  # Wine words it).
+  cli a.bin
+  wine attrib +r "$(wine winepath -w "$PWD/a.bin.hex" | tr -d '\r')" > /dev/null
+  while IFS='|' read -r args target why; do
+    cli $args 2> err.txt
+    check "$args: exit status" 1 $?
+    check "$args: the system's words" \
+      "quarvel-cli: a.bin: Cannot create file \"$target\". $why" "$(cat err.txt)"
+  done <<'EOF'
+a.bin|a.bin.hex|Access denied
+-o nowhere/a.hex a.bin|nowhere/a.hex|Path not found
+EOF
+  wine attrib -r "$(wine winepath -w "$PWD/a.bin.hex" | tr -d '\r')" > /dev/null
+
+  # "/?" asks for help, as Windows programs are asked, and the help shows Windows commands.
+  cli '/?' > help.txt
+  check "/? exit status" 0 $?
+  check "/? gives the help" \
+    "Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE..." \
+    "$(head -n 1 help.txt)"
+  check "the help's Windows example" \
+    "  fc /b copy.bin rom.bin              compares the decoded bytes with rom.bin" \
+    "$(grep -F 'fc /b' help.txt)"
+  rm help.txt
+
+  # A conversion killed before its listing is in place leaves no temporary file: it is
+  # marked for deletion from its creation until then. Killed by Wine's taskkill /F and by
+  # SIGKILL of the program's process.
+  truncate -s 1500M big.bin # sparse, and long enough to be killed in the middle
+  temporaries() { ls | grep -E '^~qv.*\.tmp$'; }
+  for how in taskkill SIGKILL; do
+    /usr/lib/wine/wine64 "$exe" big.bin 2> /dev/null & # not through wine(): $! is Wine's
+    pid=$!
+    for _ in $(seq 600); do temporaries > /dev/null && break; sleep 0.1; done
+    check "$how: a temporary file while converting" 1 "$(temporaries | wc -l)"
+    if [ "$how" = taskkill ]; then
+      wine taskkill /F /IM quarvel-cli.exe > /dev/null 2>&1
+    else
+      kill -KILL "$pid"
+    fi
+    wait "$pid" 2> /dev/null # "Killed"
+    for _ in $(seq 200); do temporaries > /dev/null || break; sleep 0.1; done
+    check "$how: nothing left once killed" "a.bin|a.bin.hex|big.bin|err.txt" \
+      "$(ls | paste -sd '|')"
+  done
+  rm big.bin
+
   # A listing written where the ANSI code page is UTF-8 starts with the byte-order mark;
   # both systems decode it.
   printf '\xEF\xBB\xBF;d.bin_0:\r\nCDATA\t0x41,0x42\r\n' > d.bin.hex
@@ -89,7 +137,79 @@ EOF
   fi
   finish
 )
+# The download: one folder holding the programs, README.txt for Windows users (CR LF),
+# LICENSE.txt and the notices of the code linked in.
+(cd "$dir" && cpack -G ZIP > /dev/null)
+download_cases() (
+  set +e
+  source tests/check.sh
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OLDPWD/$dir/CMakeCache.txt")
+  zip=$OLDPWD/$dir/quarvel-$version-win64.zip
+  top=quarvel-$version-win64
+  check "the download's files" \
+    "GCC-Runtime-License.txt LICENSE.txt Quarvel.exe README.txt Scintilla-License.txt mingw-w64-License.txt quarvel-cli.exe" \
+    "$(zipinfo -1 "$zip" | sed "s|^$top/||" | LC_ALL=C sort | paste -sd ' ')"
+  for text in README.txt LICENSE.txt mingw-w64-License.txt; do
+    check "$text: every line ends in CR LF" "$(unzip -p "$zip" "$top/$text" | grep -c '')" \
+      "$(unzip -p "$zip" "$top/$text" | grep -c $'\r$')"
+  done
+  check "README.txt is for users" "Quarvel turns any file into a hex listing for pasting into program sources as a data" \
+    "$(unzip -p "$zip" "$top/README.txt" | head -n 1 | tr -d '\r')"
+  check "winpthreads' notice is shipped" "Files: mingw-w64-libraries/winpthreads/*" \
+    "$(unzip -p "$zip" "$top/mingw-w64-License.txt" | grep -m 1 -F 'winpthreads/*' | tr -d '\r')"
+  for exe in Quarvel.exe quarvel-cli.exe; do
+    unzip -p "$zip" "$top/$exe" > "$exe"
+    check "$exe: version record, icon and manifest" \
+      $'"MAINICON" 14 /* RT_GROUP_ICON */\n1 24 /* RT_MANIFEST */\n1 VERSIONINFO' \
+      "$(x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc |
+        grep -E '^1 VERSIONINFO|^"MAINICON" 14|^1 24 ' | LC_ALL=C sort)"
+  done
+  finish
+)
+download_cases
+
+# The per-user installer round trip under Wine: a silent install puts the programs in the
+# user's programs folder, the Start menu shortcut and "Open with" in place; the installed
+# quarvel-cli.exe converts; a silent uninstall leaves none of it.
+cmake --build "$dir" --target windows_installer > /dev/null
+installer_cases() (
+  set +e
+  source tests/check.sh
+  wine() { /usr/lib/wine/wine64 "$@"; }
+  unix_path() { wine winepath -u "$(wine cmd /c "echo $1" | tr -d '\r')" | tr -d '\r'; }
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OLDPWD/$dir/CMakeCache.txt")
+  msi=$(wine winepath -w "$OLDPWD/$dir/quarvel-$version-win64.msi" | tr -d '\r')
+  programs=$(unix_path '%LOCALAPPDATA%')/Programs/Quarvel
+  shortcut=$(unix_path '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs/Quarvel.lnk
+  open_with='HKCU\Software\Classes\Applications\Quarvel.exe\shell\open\command'
+
+  wine msiexec /i "$msi" /qn
+  check "silent install" 0 $?
+  check "the installed files" \
+    "GCC-Runtime-License.txt LICENSE.txt Quarvel.exe README.txt Scintilla-License.txt mingw-w64-License.txt quarvel-cli.exe" \
+    "$(ls "$programs" | LC_ALL=C sort | paste -sd ' ')"
+  check "the Start menu shortcut" yes "$([ -f "$shortcut" ] && echo yes)"
+  check "Open with Quarvel" \
+    "\"$(wine winepath -w "$programs" | tr -d '\r')\\Quarvel.exe\" \"%1\"" \
+    "$(wine reg query "$open_with" /ve | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
+  printf A > a.bin
+  wine "$programs/quarvel-cli.exe" a.bin
+  check "the installed quarvel-cli.exe converts" $';a.bin_0:\r\nCDATA\t0x41\r\n.' \
+    "$(cat a.bin.hex; echo .)"
+
+  wine msiexec /x "$msi" /qn
+  check "silent uninstall" 0 $?
+  check "no program folder left" no "$([ -e "$programs" ] && echo yes || echo no)"
+  check "no shortcut left" no "$([ -e "$shortcut" ] && echo yes || echo no)"
+  wine reg query 'HKCU\Software\Classes\Applications\Quarvel.exe' > /dev/null 2>&1
+  check "no Open with left" 1 $?
+  wine reg query 'HKCU\Software\Quarvel\Installer' > /dev/null 2>&1
+  check "no installer keys left" 1 $?
+  finish
+)
+
 scripts/wine-server.sh start # as for ctest's tests: one server for them all
+installer_cases
 windows_cli_cases
 echo "Windows build under Wine: prefix $((prefix_done - start)) s, build" \
   "$((build_done - prefix_done)) s, tests $((SECONDS - build_done)) s"

@@ -17,8 +17,8 @@ namespace {
 class WatchedFeed : public ListingFeed {
 public:
     WatchedFeed(std::atomic<bool>& dataCame, std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
-                const CancelFlag* cancel)
-        : ListingFeed(chunkBytes, std::move(handOn), std::move(saved), cancel),
+                const CancelFlag* cancel, TextLineEnds ends)
+        : ListingFeed(chunkBytes, std::move(handOn), std::move(saved), cancel, ends),
           dataCame_(dataCame) {}
 
     void AddAscii(std::string_view s) override {
@@ -94,7 +94,7 @@ void ConversionSession::Work() {
     try {
         WatchedFeed lines(
             dataCame_, kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
-            [this] { MarkSaved(); }, &cancel_);
+            [this] { MarkSaved(); }, &cancel_, options_.textLineEnds);
         JobControl job;
         job.cancel = &cancel_;
         job.progress = [this](const JobProgress& progress) {
@@ -219,7 +219,8 @@ std::uint64_t ConversionSession::RoomWorthReserving() const {
     if (inputBytes < 0)
         return 0;
     const std::uint64_t listing =
-        ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_));
+        ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_),
+                            LineEndBytes(options_.textLineEnds));
     return listing <= options_.spareMemory() / 2 ? listing : 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/job.h"
 #include "platform/memory.h"
+#include "session/listing_feed.h"
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +56,8 @@ public:
         // How much memory the process could still take (tests make it scarce or plenty);
         // asked by RoomWorthReserving, on whichever thread calls it.
         std::function<std::uint64_t()> spareMemory = SpareMemory;
+        // How the text handed to the front end ends its lines.
+        TextLineEnds textLineEnds = TextLineEnds::kLfBetweenLines;
     };
 
     // Starts converting the file at path (bytes as the system takes them: UTF-8 on

@@ -8,9 +8,10 @@
 namespace quarvel {
 
 ListingFeed::ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
-                         const CancelFlag* cancel)
-    : chunkBytes_(chunkBytes), handOn_(std::move(handOn)), saved_(std::move(saved)),
-      file_([cancel](const std::string& path) {
+                         const CancelFlag* cancel, TextLineEnds ends)
+    : chunkBytes_(chunkBytes), lineEnd_(ends == TextLineEnds::kCrLfAsInFile ? "\r\n" : "\n"),
+      endLastLine_(ends == TextLineEnds::kCrLfAsInFile), handOn_(std::move(handOn)),
+      saved_(std::move(saved)), file_([cancel](const std::string& path) {
           return OutputFile(path, Existing::kReplace, cancel);
       }) {}
 
@@ -32,13 +33,13 @@ void ListingFeed::Clear() {
 }
 
 void ListingFeed::Add(std::string_view s) {
-    ChunkHeldLine("\n");
+    ChunkHeldLine(lineEnd_);
     Hold(s);
     ToFile([&] { file_.Add(s); });
 }
 
 void ListingFeed::AddAscii(std::string_view s) {
-    ChunkHeldLine("\n");
+    ChunkHeldLine(lineEnd_);
     Hold(s);
     ToFile([&] { file_.AddAscii(s); });
 }
@@ -68,7 +69,7 @@ std::uint64_t ListingFeed::Save() {
         bytes = file_.Save();
         saved_();
     });
-    ChunkHeldLine(""); // no line end after the last line
+    ChunkHeldLine(endLastLine_ ? lineEnd_ : "");
     HandOnChunk(true);
     if (fileFailure_)
         std::rethrow_exception(fileFailure_);

@@ -14,10 +14,20 @@
 
 namespace quarvel {
 
+// How the text handed to the text area ends its lines: LF between lines (the Linux text
+// areas), or CR LF after every line, the last too, as the listing file has them (a Windows
+// text area, whose copy of the whole listing is then the file's text).
+enum class TextLineEnds { kLfBetweenLines, kCrLfAsInFile };
+
+// The bytes each line end of text takes.
+inline std::uint64_t LineEndBytes(TextLineEnds ends) {
+    return ends == TextLineEnds::kCrLfAsInFile ? 2 : 1;
+}
+
 // The line list the engine fills on a window's worker thread. Every line but the last is
 // final as soon as the next one is added: it goes to the listing file (through the
-// engine's streamed list) and, gathered into chunks of text with LF between lines, to the
-// front end. A failure to create or write the listing file is held back until the save,
+// engine's streamed list) and, gathered into chunks of text with the line ends asked for,
+// to the front end. A failure to create or write the listing file is held back until the save,
 // so that the whole listing still reaches the text area, to be read and copied there.
 class ListingFeed : public TStrings {
 public:
@@ -28,7 +38,8 @@ public:
 
     // cancel, when set, also stops a wait for a listing file that is a FIFO or device.
     ListingFeed(std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
-                const CancelFlag* cancel = nullptr);
+                const CancelFlag* cancel = nullptr,
+                TextLineEnds ends = TextLineEnds::kLfBetweenLines);
 
     void Clear() override;
     void Add(std::string_view s) override;
@@ -55,6 +66,8 @@ private:
     template <typename Step> void ToFile(Step step);
 
     const std::size_t chunkBytes_;
+    const std::string_view lineEnd_;
+    const bool endLastLine_;
     const HandOnFn handOn_;
     const SavedFn saved_;
     StreamedLines file_;

@@ -1,5 +1,5 @@
-// A window program's command line: quarvel [--help] [--version] [FILE...], read before the
-// window starts.
+// A window program's command line: quarvel [--help] [--version] [FILE...] (and "/?" for
+// help in the Windows style), read before the window starts.
 #pragma once
 
 #include "platform/command_line.h"
@@ -17,6 +17,7 @@ struct WindowStartOptions {
 // Reads the arguments after the program's name; needs no display. Help, the version and a
 // usage error are its exits: the program prints them and ends without opening a window.
 CommandLineAnswer<WindowStartOptions>
-ParseWindowCommandLine(const std::vector<std::string>& arguments);
+ParseWindowCommandLine(const std::vector<std::string>& arguments,
+                       CommandLineStyle style = SystemCommandLineStyle());
 
 } // namespace quarvel

@@ -34,8 +34,8 @@ std::string Described(const Options& o) {
 
 // What the arguments come to in one line: the options, "help", "version", or "usage
 // error: " and what is wrong, taken from the whole text of the exit.
-std::string Parsed(const Args& args) {
-    const auto parsed = ParseOptions(args);
+std::string Parsed(const Args& args, CommandLineStyle style = SystemCommandLineStyle()) {
+    const auto parsed = ParseOptions(args, style);
     if (const auto* options = std::get_if<Options>(&parsed))
         return Described(*options);
     const CommandLineExit& exit = std::get<CommandLineExit>(parsed);
@@ -126,6 +126,42 @@ TEST(ParseOptions, RefusesArgumentsThatDoNotFit) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parsed(c.args), c.parsed) << testing::PrintToString(c.args);
+}
+
+// "/?" asks for help where Windows' style is followed, and the help then shows Windows
+// commands; elsewhere "/?" is a file's name.
+TEST(ParseOptions, SlashQuestionMarkIsHelpInTheWindowsStyle) {
+    constexpr auto kPosix = CommandLineStyle::kPosix, kWindows = CommandLineStyle::kWindows;
+    const struct {
+        Args args;
+        CommandLineStyle style;
+        const char* parsed;
+    } cases[] = {
+        {{"/?"}, kWindows, "help"},
+        {{"a", "/?", "--bogus"}, kWindows, "help"},
+        {{"--", "/?"}, kWindows, "convert [/?]"},
+        {{"/?"}, kPosix, "convert [/?]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parsed(c.args, c.style), c.parsed) << testing::PrintToString(c.args);
+
+    const struct {
+        CommandLineStyle style;
+        const char* has;
+        const char* lacks;
+    } helps[] = {
+        {kWindows, "\n  --help, /?  show this help", "/dev/urandom"},
+        {kWindows, "\n  fc /b copy.bin rom.bin ", "| cmp - rom.bin"},
+        {kWindows, "\n  type key.bin | quarvel-cli.exe -n key - > key.hex\n", "| head\n"},
+        {kPosix, "\n  head -c 64 /dev/urandom | quarvel-cli -n key - > key.hex\n", "/?"},
+        {kPosix, "\n  quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin\n", "fc /b"},
+    };
+    for (const auto& h : helps) {
+        const auto parsed = ParseOptions({"--help"}, h.style);
+        const std::string help = std::get<CommandLineExit>(parsed).text;
+        EXPECT_NE(help.find(h.has), std::string::npos) << h.has;
+        EXPECT_EQ(help.find(h.lacks), std::string::npos) << h.lacks;
+    }
 }
 
 // An exit is the whole text to print and the status to end with.

@@ -159,24 +159,30 @@ TEST_F(SessionTest, NoThreadForTheWorkIsTheOutcome) {
 #endif
 
 // Room is taken ahead only where twice the listing is spare: the text area's copy of the
-// listing and as much again for everything else.
+// listing and as much again for everything else. Text with CR LF takes a byte more a line.
 TEST_F(SessionTest, TakesRoomAheadOnlyWhenTwiceTheListingIsSpare) {
     const std::string path = folder_.File("data.bin");
     test::WriteBytes(path, test::Sequence(kMiB + 16));
-    constexpr std::uint64_t kListing = 5619917; // the estimate for data.bin
+    constexpr std::uint64_t kListing = 5619917;     // the estimate for data.bin
+    constexpr std::uint64_t kCrLfListing = 5693647; // the same with CR LF
+    constexpr auto kLf = TextLineEnds::kLfBetweenLines, kCrLf = TextLineEnds::kCrLfAsInFile;
     const struct {
         std::uint64_t spare;
+        TextLineEnds ends;
         std::uint64_t room;
     } cases[] = {
-        {UINT64_MAX, kListing},
-        {2 * kListing, kListing},
-        {2 * kListing - 1, 0},
-        {kListing, 0},
-        {0, 0},
+        {UINT64_MAX, kLf, kListing},
+        {2 * kListing, kLf, kListing},
+        {2 * kListing - 1, kLf, 0},
+        {kListing, kLf, 0},
+        {0, kLf, 0},
+        {UINT64_MAX, kCrLf, kCrLfListing},
+        {2 * kListing, kCrLf, 0},
     };
     for (const auto& c : cases) {
         ConversionSession::Options options;
         options.spareMemory = [&] { return c.spare; };
+        options.textLineEnds = c.ends;
         ConversionSession session(path, frontEnd_.Wake(), options);
         EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kSaved) << c.spare;
         EXPECT_EQ(session.RoomWorthReserving(), c.room) << "spare " << c.spare;

@@ -29,32 +29,44 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Feed, LineListTest, ListingFeedMaker);
 // What a feed told, in order: each chunk handed on, and the save.
 class FeedTest : public ::testing::Test {
 protected:
-    ListingFeed MakeFeed(std::size_t chunkBytes) {
+    ListingFeed MakeFeed(std::size_t chunkBytes,
+                         TextLineEnds ends = TextLineEnds::kLfBetweenLines) {
         return ListingFeed(
             chunkBytes, [this](std::string&& chunk) { told.push_back(chunk); },
-            [this] { told.push_back("saved"); });
+            [this] { told.push_back("saved"); }, nullptr, ends);
     }
 
     TempDir dir;
     std::vector<std::string> told;
 };
 
-// Lines go on with LF between them once the next line makes them final, in chunks of at
-// least the chunk size; the last line, as Put left it, goes once the file is in place.
+// Lines go on with their line ends once the next line makes them final, in chunks of at
+// least the chunk size; the last line, as Put left it, goes once the file is in place. With
+// CR LF, every line ends as in the file, so the text shown is the file's text.
 TEST_F(FeedTest, HandsOnFinalLinesInChunksAndTheLastAfterTheSave) {
-    const std::string listing = dir.File("in.bin.hex");
-    ListingFeed feed = MakeFeed(10);
-    feed.WillSaveTo(listing);
-    feed.Add("first");
-    feed.AddAscii("second");
-    EXPECT_EQ(told, std::vector<std::string>{}) << "\"first\\n\" is below the chunk size";
-    feed.Add("third");
-    feed.Put(2, "THIRD");
-    EXPECT_THROW(feed.Get(1), std::out_of_range); // handed on: no longer held
-    EXPECT_EQ(feed.Save(), 22u);
+    const struct {
+        TextLineEnds ends;
+        std::vector<std::string> told;
+    } cases[] = {
+        {TextLineEnds::kLfBetweenLines, {"first\nsecond\n", "saved", "THIRD"}},
+        {TextLineEnds::kCrLfAsInFile, {"first\r\nsecond\r\n", "saved", "THIRD\r\n"}},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        const std::string listing = dir.File("in.bin.hex");
+        ListingFeed feed = MakeFeed(10, c.ends);
+        feed.WillSaveTo(listing);
+        feed.Add("first");
+        feed.AddAscii("second");
+        EXPECT_EQ(told, std::vector<std::string>{}) << "the first line is below the chunk size";
+        feed.Add("third");
+        feed.Put(2, "THIRD");
+        EXPECT_THROW(feed.Get(1), std::out_of_range); // handed on: no longer held
+        EXPECT_EQ(feed.Save(), 22u);
 
-    EXPECT_EQ(told, (std::vector<std::string>{"first\nsecond\n", "saved", "THIRD"}));
-    EXPECT_EQ(ReadBytes(listing), "first\r\nsecond\r\nTHIRD\r\n");
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(ReadBytes(listing), "first\r\nsecond\r\nTHIRD\r\n");
+    }
 }
 
 // A listing file that cannot be made fails the save only: every line reaches the text area.
@@ -66,7 +78,7 @@ TEST_F(FeedTest, HoldsAFileFailureBackUntilTheSave) {
     feed.Add("last");
 
     EXPECT_THROW_MSG(feed.Save(), CreateFileError,
-                     "Cannot create file \"" + listing + "\". No such file or directory");
+                     "Cannot create file \"" + listing + "\". " + kMissingFolderReason);
     EXPECT_EQ(told, (std::vector<std::string>{"first\n", "last"}));
     EXPECT_EQ(dir.Entries(), "");
 }

@@ -260,8 +260,8 @@ TEST_F(ListingTest, ReportsAMissingOutputFolderWithTheFullPath) {
         [&](const std::string&) { return OutputFile(dir.File("gone/in.bin.hex")); });
     const int filesBefore = test::OpenFileCount();
     EXPECT_THROW_MSG(Convert(input, toElsewhere), CreateFileError,
-                     "Cannot create file \"" + dir.File("gone/in.bin.hex") +
-                         "\". No such file or directory");
+                     "Cannot create file \"" + dir.File("gone/in.bin.hex") + "\". " +
+                         test::kMissingFolderReason);
     EXPECT_EQ(test::OpenFileCount(), filesBefore); // the input was closed
 }
 

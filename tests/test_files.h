@@ -50,6 +50,11 @@ int OpenFileCount();
 // space, and takes ":" for a drive or a stream.
 bool IsFileName(const std::string& name);
 
+// The system's words for a folder of a path that does not exist, as a failed save's
+// message ends: strerror's on POSIX, FormatMessage's on Windows (as Wine words it; the
+// Windows tests run under Wine).
+extern const char* const kMissingFolderReason;
+
 // Polls until ready() holds or the time is up; whether it came to hold.
 bool Eventually(const std::function<bool()>& ready,
                 std::chrono::steady_clock::duration within = std::chrono::seconds(20));

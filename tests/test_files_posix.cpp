@@ -40,4 +40,6 @@ bool MakeSparseFile(const std::string& path, std::int64_t size) {
     return sparse;
 }
 
+const char* const kMissingFolderReason = "No such file or directory";
+
 } // namespace quarvel::test

@@ -49,4 +49,6 @@ bool MakeSparseFile(const std::string& path, std::int64_t size) {
     return false;
 }
 
+const char* const kMissingFolderReason = "Path not found";
+
 } // namespace quarvel::test

@@ -53,5 +53,35 @@ TEST(WindowCommandLine, TakesFilesAndAnswersItsOptions) {
     }
 }
 
+// "/?" asks for help where Windows' style is followed; elsewhere it is a file's name.
+TEST(WindowCommandLine, SlashQuestionMarkIsHelpInTheWindowsStyle) {
+    const struct {
+        std::vector<std::string> arguments;
+        CommandLineStyle style;
+        std::vector<std::string> files; // none: the help
+    } cases[] = {
+        {{"/?"}, CommandLineStyle::kWindows, {}},
+        {{"a.bin", "/?"}, CommandLineStyle::kWindows, {}},
+        {{"--", "/?"}, CommandLineStyle::kWindows, {"/?"}},
+        {{"/?"}, CommandLineStyle::kPosix, {"/?"}},
+    };
+    for (const auto& c : cases) {
+        const auto answer = ParseWindowCommandLine(c.arguments, c.style);
+        if (c.files.empty()) {
+            const auto* exit = std::get_if<CommandLineExit>(&answer);
+            ASSERT_NE(exit, nullptr) << c.arguments.size();
+            EXPECT_EQ(exit->status, 0);
+            EXPECT_NE(exit->text.find("\n  /?             Displays this help, as --help does.\n"),
+                      std::string::npos)
+                << exit->text;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<WindowStartOptions>(answer)) << c.arguments.size();
+            EXPECT_EQ(std::get<WindowStartOptions>(answer).files, c.files);
+        }
+    }
+    const auto posixHelp = ParseWindowCommandLine({"--help"}, CommandLineStyle::kPosix);
+    EXPECT_EQ(std::get<CommandLineExit>(posixHelp).text.find("/?"), std::string::npos);
+}
+
 } // namespace
 } // namespace quarvel

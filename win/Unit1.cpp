@@ -154,6 +154,8 @@ quarvel::WindowController::Options TForm1::ControllerOptions() {
     const HWND hwnd = hwnd_;
     options.wake = [hwnd] { PostMessageW(hwnd, quarvel::kWakeMessage, 0, 0); };
     options.deliverBudget = quarvel::kDeliverBudget;
+    // A Windows text area ends its lines as the file does: a copy of it is the file's text.
+    options.session.textLineEnds = quarvel::TextLineEnds::kCrLfAsInFile;
     options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
         return MemoOut.CreateDocument(bytes, lines);
     };
@@ -179,24 +181,20 @@ HWND TForm1::Child(const wchar_t* windowClass, const wchar_t* text, DWORD style,
     return child;
 }
 
-// The form's places and font at dpi; the window keeps its client size unless the system
-// suggests a place for it at a new DPI.
+// The form's places and font at dpi; the window takes the designed client size (inside
+// its monitor's work area) unless the system suggests a place for it at a new DPI.
 void TForm1::ApplyDpi(UINT dpi, const RECT* suggested) {
     if (suggested) {
         SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
-        RECT frame{0, 0, quarvel::Scaled(quarvel::kClient.width, dpi),
-                   quarvel::Scaled(quarvel::kClient.height, dpi)};
-        AdjustWindowRectExForDpi(&frame, quarvel::kFormStyle, FALSE, 0, dpi);
-        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitToWorkArea(dpi);
     }
     quarvel::Move(btnSelect, quarvel::kSelectPlace, dpi);
     dpi_ = dpi;
     PlaceStatus();
-    quarvel::Move(MemoOut.Handle(), quarvel::kMemoPlace, dpi);
+    PlaceMemo();
     quarvel::Move(btnCancel, quarvel::kCancelPlace, dpi);
     quarvel::Move(progressBar, quarvel::kProgressPlace, dpi);
     const HFONT old = font_;
@@ -254,6 +252,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SIZE:
         PlaceStatus();
+        PlaceMemo();
         return 0;
     case WM_DRAWITEM:
         if (wParam == quarvel::kStatusId) {
@@ -463,6 +462,45 @@ void TForm1::ShowStatus(const quarvel::StatusView& status) {
     tool.lpszText = tooltip_.data();
     SendMessageW(statusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     InvalidateRect(lblStatus, nullptr, TRUE);
+}
+
+// The window with a client area of the designed size at dpi, moved inside its monitor's
+// work area; where the work area is smaller, the window takes the work area (and the text
+// area shrinks with it, see PlaceMemo), so that nothing is out of reach.
+void TForm1::FitToWorkArea(UINT dpi) {
+    RECT frame{0, 0, quarvel::Scaled(quarvel::kClient.width, dpi),
+               quarvel::Scaled(quarvel::kClient.height, dpi)};
+    AdjustWindowRectExForDpi(&frame, quarvel::kFormStyle, FALSE, 0, dpi);
+    int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    RECT place;
+    GetWindowRect(hwnd_, &place);
+    int x = place.left, y = place.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        width = std::min<int>(width, work.right - work.left);
+        height = std::min<int>(height, work.bottom - work.top);
+        x = std::clamp<int>(x, work.left, work.right - width);
+        y = std::clamp<int>(y, work.top, work.bottom - height);
+    }
+    SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The text area at its designed place and size, shrunk by as much as the client area is
+// smaller than designed, so that its scroll bar stays in reach; never larger.
+void TForm1::PlaceMemo() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const auto scaled = [this](int pixels) { return quarvel::Scaled(pixels, dpi_); };
+    const quarvel::Place& memo = quarvel::kMemoPlace;
+    const int width = std::clamp<int>(
+        scaled(memo.width) + client.right - scaled(quarvel::kClient.width), 0, scaled(memo.width));
+    const int height =
+        std::clamp<int>(scaled(memo.height) + client.bottom - scaled(quarvel::kClient.height), 0,
+                        scaled(memo.height));
+    SetWindowPos(MemoOut.Handle(), nullptr, scaled(memo.x), scaled(memo.y), width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The strip reaches the window's right edge, as the text area does.

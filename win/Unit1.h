@@ -13,8 +13,9 @@
 #include <vector>
 
 // The window: the button btnSelect and the text area MemoOut at fixed places (scaled for
-// the monitor's DPI), the file dialog OpenDialog1, and in the strip beside the button the
-// progress of a conversion with its Cancel button, or what the last conversion came to.
+// the monitor's DPI; the text area shrinks where the window is smaller than designed), the file
+// dialog OpenDialog1, and in the strip beside the button the progress of a conversion with its
+// Cancel button, or what the last conversion came to.
 //
 // A conversion runs in a session on a worker thread, which wakes this window with one
 // posted message; the window shows text in bounded turns and resumes from a timer, so that
@@ -62,6 +63,8 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id);
     void ApplyDpi(UINT dpi, const RECT* suggested);
+    void FitToWorkArea(UINT dpi);
+    void PlaceMemo();
     void OnDrop(HDROP drop);
     quarvel::WindowController::Options ControllerOptions();
     void DeliverText();

@@ -70,7 +70,7 @@ void TMemo::UseDocument(LRESULT document) {
     WatchForChanges();
     // Code page, line ends, read-only and undo settings belong to the document.
     Send(SCI_SETCODEPAGE, SC_CP_UTF8);
-    Send(SCI_SETEOLMODE, SC_EOL_LF);
+    Send(SCI_SETEOLMODE, SC_EOL_CRLF); // what Enter inserts, as Windows' own text areas
     Send(SCI_SETREADONLY, readOnly_);
     Send(SCI_SETUNDOCOLLECTION, collectUndo);
 }

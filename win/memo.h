@@ -10,7 +10,7 @@
 #include <string_view>
 
 // An editable, unwrapped text area with a vertical scroll bar only. Its text is held as
-// UTF-8 bytes with LF between lines.
+// UTF-8 bytes with CR LF after every line, as Windows text areas have it.
 class TMemo {
 public:
     // Registers Scintilla's window class; once per program, before the first TMemo.

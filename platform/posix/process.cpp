@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/command_line.h"
 #include "platform/posix/temporary_names.h"
 
 #include <cerrno>
@@ -35,6 +36,10 @@ void RemoveTemporaryFilesOnSignals() {
         ::sigaction(signal, &action, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+CommandLineStyle SystemCommandLineStyle() {
+    return CommandLineStyle::kPosix;
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

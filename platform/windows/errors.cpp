@@ -1,5 +1,7 @@
-// Messages for GetLastError codes: the same words as on POSIX where the meaning is the same,
-// the program's own for what it refuses, the system's (FormatMessage) for the rest.
+// Messages for GetLastError codes. Input errors: the run time's own words for the common
+// codes, the same as on POSIX where the meaning is the same. The reason of a failed save:
+// the system's words (FormatMessage). The program's own words for what it refuses, and
+// where the system has none.
 #include "platform/errors.h"
 
 #include "platform/windows/errors.h"
@@ -87,7 +89,8 @@ const char* OwnErrorText(int errorCode) {
 
 namespace {
 
-// What POSIX says for the codes whose meaning it shares.
+// The program's words for a system code the system has no text for (Wine has none for
+// some): what POSIX says where the meaning is the same.
 const char* PosixText(int errorCode) {
     switch (errorCode) {
     case ERROR_FILE_NOT_FOUND:
@@ -113,12 +116,15 @@ const char* PosixText(int errorCode) {
     }
 }
 
+// FormatMessageW's text for a system code, or "" when it has none.
 std::string SystemText(int errorCode) {
+    if (errorCode >= kErrChanged) // the program's own codes, which the system does not know
+        return "";
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = n > 0 ? FromWide({text, n}) : "Error " + std::to_string(errorCode);
+    std::string reason = n > 0 ? FromWide({text, n}) : "";
     ::LocalFree(text);
     return reason;
 }
@@ -126,10 +132,13 @@ std::string SystemText(int errorCode) {
 } // namespace
 
 std::string OsReason(int errorCode) {
-    const char* own = PosixText(errorCode);
-    if (!own)
-        own = OwnErrorText(errorCode);
-    std::string reason = own ? own : SystemText(errorCode);
+    std::string reason = SystemText(errorCode);
+    if (reason.find_first_not_of(" .\r\n") == std::string::npos) {
+        const char* own = OwnErrorText(errorCode);
+        if (!own)
+            own = PosixText(errorCode);
+        reason = own ? own : "Error " + std::to_string(errorCode);
+    }
     while (!reason.empty() &&
            std::string_view(" .\r\n").find(reason.back()) != std::string_view::npos)
         reason.pop_back();

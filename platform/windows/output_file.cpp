@@ -98,8 +98,10 @@ std::wstring TemporaryName() {
     return name;
 }
 
-// Creates a temporary file beside target that only this handle may rename or delete;
-// INVALID_HANDLE_VALUE and the error when it cannot.
+// Creates a temporary file beside target that only this handle may rename or delete, marked
+// for deletion until the save clears the mark to put it in place: whatever ends the process
+// (a crash, taskkill /F, a power-off) leaves no file behind. INVALID_HANDLE_VALUE and the
+// error when it cannot.
 HANDLE CreateBeside(const std::wstring& target, std::wstring& temp, DWORD& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = windows::FolderOf(target) + TemporaryName();
@@ -110,8 +112,14 @@ HANDLE CreateBeside(const std::wstring& target, std::wstring& temp, DWORD& error
         const HANDLE file =
             Calls().createFile(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            return file;
+        if (file != INVALID_HANDLE_VALUE) {
+            if (windows::DeleteOnClose(file))
+                return file;
+            error = ::GetLastError();
+            ::CloseHandle(file);
+            ::DeleteFileW(temp.c_str());
+            break;
+        }
         error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS)
             break;
@@ -365,11 +373,12 @@ void OutputFile::Commit() {
     CommitBeside();
 }
 
-// The data reaches the disk before the name leads to it. An existing target is replaced
-// by ReplaceFileW, which takes the file by name: its handle is closed first.
+// The data reaches the disk before the name leads to it. The file's deletion mark is cleared
+// only now. An existing target is replaced by ReplaceFileW, which takes the file by name:
+// its handle is closed first.
 void OutputFile::CommitBeside() {
     const HANDLE file = IntToHandle(fd_);
-    if (!::FlushFileBuffers(file))
+    if (!::FlushFileBuffers(file) || !windows::KeepOnClose(file))
         ThrowWriteError();
     const std::wstring temp = ToWide(tempPath_);
     const std::wstring target = TargetBeside(tempPath_, path_);

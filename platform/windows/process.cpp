@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/command_line.h"
 #include "platform/windows/temporary_names.h"
 #include "platform/windows/wide.h"
 
@@ -9,6 +10,10 @@
 #include <shellapi.h>
 
 namespace quarvel {
+
+CommandLineStyle SystemCommandLineStyle() {
+    return CommandLineStyle::kWindows;
+}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;

@@ -20,9 +20,21 @@ std::mutex copying; // held by every ConsoleEventsHeld, taken by the handler
 
 } // namespace
 
-bool DeleteOnClose(HANDLE file) {
-    FILE_DISPOSITION_INFO dispose{TRUE};
+namespace {
+
+bool SetDisposition(HANDLE file, BOOLEAN remove) {
+    FILE_DISPOSITION_INFO dispose{remove};
     return Calls().setFileInformation(file, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+}
+
+} // namespace
+
+bool DeleteOnClose(HANDLE file) {
+    return SetDisposition(file, TRUE);
+}
+
+bool KeepOnClose(HANDLE file) {
+    return SetDisposition(file, FALSE);
 }
 
 int RememberTemporary(HANDLE file, const std::wstring& path) {

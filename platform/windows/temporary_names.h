@@ -34,7 +34,8 @@ public:
     ConsoleEventsHeld& operator=(const ConsoleEventsHeld&) = delete;
 };
 
-// Marks an open file for deletion when its last handle closes.
+// Marks an open file for deletion when its last handle closes, or clears the mark.
 bool DeleteOnClose(HANDLE file);
+bool KeepOnClose(HANDLE file);
 
 } // namespace quarvel::windows

@@ -5,6 +5,8 @@
 //   focus          the class and text of the control with the focus
 //   box TITLE      the title and the controls with text of the dialog titled TITLE
 //   drop FILE...   drops the files on the window, as the shell does
+//   frame          the window's place and size, and its monitor's work area
+//   clipboard      the clipboard's text (CF_UNICODETEXT) as another program gets it, UTF-8
 // Exits with 1, saying why, when there is no such window.
 #include "platform/windows/wide.h"
 
@@ -126,6 +128,36 @@ int Drop(HWND form, const std::vector<std::wstring>& files) {
     return 0;
 }
 
+std::string PlaceOf(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+int Frame(HWND form) {
+    RECT window;
+    GetWindowRect(form, &window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor))
+        return Fail("no monitor");
+    Write("window " + PlaceOf(window) + "\nwork " + PlaceOf(monitor.rcWork) + "\n");
+    return 0;
+}
+
+// Asking for the text makes its owner render it, as a paste in another program does.
+int Clipboard() {
+    if (!OpenClipboard(nullptr))
+        return Fail("the clipboard is busy");
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    if (text) {
+        Write(quarvel::FromWide(text));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text ? 0 : Fail("no text on the clipboard");
+}
+
 } // namespace
 
 int main() {
@@ -134,9 +166,12 @@ int main() {
     const std::vector<std::wstring> args(arguments + 1, arguments + count);
     LocalFree(arguments);
     if (args.empty())
-        return Fail("usage: window_probe controls|text|focus|box TITLE|drop FILE...");
+        return Fail(
+            "usage: window_probe controls|text|focus|box TITLE|drop FILE...|frame|clipboard");
     if (args[0] == L"box" && args.size() == 2)
         return Box(args[1]);
+    if (args[0] == L"clipboard")
+        return Clipboard();
     HWND form = FindWindowW(L"TForm1", nullptr);
     if (!form)
         return Fail("no window");
@@ -144,6 +179,8 @@ int main() {
         return Controls(form);
     if (args[0] == L"focus")
         return Focus(form);
+    if (args[0] == L"frame")
+        return Frame(form);
     if (args[0] == L"drop")
         return Drop(form, {args.begin() + 1, args.end()});
     if (args[0] == L"text") {

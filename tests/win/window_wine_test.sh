@@ -47,6 +47,7 @@ keys_to() { xdotool windowactivate --sync "$(box_shows "$1")" key --clearmodifie
 controls_show() { probe controls | grep -qF -- "$1"; }
 status_is() { probe controls | grep -qxF -- "Static 163,8 430x25 visible enabled \"$1\""; }
 focus_is() { [ "$(probe focus)" = "$1" ]; }
+text_is() { [ "$(probe text)" = "$1" ]; }
 # The open dialog shows the file's folder, with the file's name to confirm.
 dialog_offers() {
   probe box Open >"$work/dialog"
@@ -82,7 +83,7 @@ expected_listing() {
 }
 
 # The window saved FILE's listing as the CLI does, says so (or says STATUS, after a run of
-# several files), and shows its lines with LF between them.
+# several files), and shows the file's text: every line ends in CR LF.
 check_converted() {
   local file=$1 bytes
   expected_listing "$file"
@@ -91,7 +92,7 @@ check_converted() {
     status_is "${2:-Saved $(win_path "$work/$file.hex") ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes)}"
   cmp "$work/$file.hex" "$work/expected/$file.hex"
   probe text >"$work/shown"
-  tr -d '\r' <"$work/expected/$file.hex" | head -c -1 | cmp - "$work/shown"
+  cmp "$work/expected/$file.hex" "$work/shown"
 }
 
 # Random bytes from a fixed, printed seed.
@@ -118,6 +119,23 @@ scenario_options_answer_on_the_console() {
 quarvel: Unknown option 'bogus'.
 Usage: quarvel [--help] [--version] [FILE...]
 END
+}
+
+# "/?" asks for the help as Windows programs are asked: on the console the program was
+# started from, or, with none (from Explorer), in a message box.
+scenario_slash_question_mark_shows_the_help() {
+  "$wine" "$quarvel" --help >"$work/help"
+  grep -qxF '  /?             Displays this help, as --help does.' "$work/help"
+  timeout 60 "$wine" "$quarvel" '/?' | cmp - "$work/help" # a window instead would not end
+  "$wine" "$quarvel" '/?' >&- 2>&- &
+  window_pid=$!
+  wait_until "the help box shows" box_shows Quarvel
+  probe box Quarvel >"$work/box"
+  printf 'title "Quarvel"\nButton "OK"\nStatic "%s\n"\n' "$(cat "$work/help")" | diff - "$work/box"
+  keys_to Quarvel Return
+  wait_until "the program ends once the box is closed" program_ended
+  wait "$window_pid" || true
+  window_pid=""
 }
 
 scenario_layout_at_96_dpi() {
@@ -151,6 +169,52 @@ Scintilla 10,49 731x785 visible enabled
 Button 204,10 94x31 hidden enabled "Cancel"
 msctls_progress32 308,10 434x31 hidden enabled ""
 END
+  close_window
+}
+
+# At any DPI the window opens inside its monitor's work area (the 1280x1024 screen here):
+# where the designed size does not fit, it takes the work area, and the text area shrinks
+# with it so that its scroll bar stays in reach.
+fits_its_work_area() {
+  local window work client memo
+  window=$(probe frame | sed -n 's/^window //p')
+  work=$(probe frame | sed -n 's/^work //p')
+  client=$(probe controls | sed -n 's/^client //p')
+  memo=$(probe controls | sed -n 's/^Scintilla \([^ ]*\) \([^ ]*\) .*/\1 \2/p')
+  echo "  window $window, work area $work, client $client, text area $memo"
+  awk -v w="$window" -v a="$work" -v c="$client" -v m="$memo" 'BEGIN {
+    split(w, W, "[, x]"); split(a, A, "[, x]"); split(c, C, "x"); split(m, M, "[, x]")
+    inside = W[1] >= A[1] && W[2] >= A[2] && W[1] + W[3] <= A[1] + A[3] && W[2] + W[4] <= A[2] + A[4]
+    reachable = M[1] + M[3] <= C[1] && M[2] + M[4] <= C[2]
+    exit !(inside && reachable)
+  }'
+}
+
+scenario_fits_the_work_area_at_any_dpi() {
+  local dpi
+  for dpi in 96 120 144 192; do
+    set_dpi "$dpi" >/dev/null 2>&1
+    start_window
+    fits_its_work_area || { set_dpi 96 >/dev/null 2>&1; echo "FAIL: at $dpi dpi"; return 1; }
+    close_window
+  done
+  set_dpi 96 >/dev/null 2>&1
+}
+
+# A window made smaller than designed shrinks the text area with it, its margins kept;
+# made larger again, the text area is back at its designed size, and grows no further.
+memo_is() { probe controls | grep -qF "Scintilla 8,39 $1 "; }
+client_is() { probe controls | grep -qxF "client $1"; }
+
+scenario_a_smaller_window_shrinks_the_text_area() {
+  start_window
+  xdotool windowsize --sync "$(form_id)" 400 300
+  local client
+  client=$(probe controls | sed -n 's/^client //p')
+  wait_until "the text area keeps its margins" memo_is "$((${client%x*} - 16))x$((${client#*x} - 47))"
+  xdotool windowsize --sync "$(form_id)" 900 900
+  wait_until "the window is larger than designed" eval '! client_is "$client"'
+  wait_until "the text area is at its designed size" memo_is 585x628
   close_window
 }
 
@@ -215,9 +279,12 @@ scenario_keys() {
   close_window
 }
 
-# Ctrl+A and Ctrl+C in the text area put the whole listing on the clipboard, which Wine
-# offers to X programs such as xclip.
-clipboard_holds() { xclip -selection clipboard -o | tr -d '\r' | cmp -s - "$1"; }
+# Ctrl+A and Ctrl+C in the text area put the whole listing on the clipboard as another
+# Windows program reads it: the saved file's text, CR LF and all. Wine offers it to X
+# programs such as xclip too, with X's line ends. Enter inserts CR LF, as in Windows' own
+# text areas.
+clipboard_holds() { probe clipboard | cmp -s - "$1"; }
+x_clipboard_holds() { xclip -selection clipboard -o | tr -d '\r' | cmp -s - <(tr -d '\r' <"$1"); }
 
 scenario_select_all_and_copy() {
   make_input copied.bin 3000 1605
@@ -226,9 +293,10 @@ scenario_select_all_and_copy() {
   keys Tab
   wait_until "Tab leaves the focus on the text area" focus_is Scintilla
   # The copy is read when pasted: typing over the listing first leaves it as copied.
-  keys ctrl+a ctrl+c x
-  wait_until "the listing is typed over" eval '[ "$(probe text)" = x ]'
-  wait_until "the clipboard holds the listing" clipboard_holds "$work/shown"
+  keys ctrl+a ctrl+c x Return y
+  wait_until "the listing is typed over, Enter giving CR LF" text_is $'x\r\ny'
+  wait_until "the clipboard holds the saved file's text" clipboard_holds "$work/copied.bin.hex"
+  wait_until "X programs get the same text" x_clipboard_holds "$work/copied.bin.hex"
   close_window
 }
 
@@ -302,8 +370,11 @@ scenarios=("$@")
   converts_the_file_named_on_the_command_line
   button_opens_the_dialog_and_a_typed_path_converts
   options_answer_on_the_console
+  slash_question_mark_shows_the_help
   layout_at_96_dpi
   layout_at_120_dpi
+  fits_the_work_area_at_any_dpi
+  a_smaller_window_shrinks_the_text_area
   a_missing_file_shows_the_error_box
   keys
   select_all_and_copy

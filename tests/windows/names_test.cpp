@@ -33,10 +33,11 @@ TEST_F(WindowsTest, RefusesTargetNamesNoFileCanHaveBeforeWriting) {
         {dir.File("x:s.hex"),
          "Has a stream part (name:stream); only whole files are read and written"},
         {"\\\\.\\pipe\\quarvel-test.hex", "A pipe or device path (\\\\.\\...) holds no files"},
-        {dir.File(FromWideKeepingSurrogates(L"\xDFFF.hex")), "Invalid file name"},
+        // The system's words from here on (as Wine words them).
+        {dir.File(FromWideKeepingSurrogates(L"\xDFFF.hex")), "No Unicode translation"},
         // The temporary file's path would be too long, though the target's is not.
         {dir.File(std::string(32767 - 12 - dir.Path().size(), 'f') + "\\x.hex"),
-         "File name too long"},
+         "File name is too long"},
     };
     for (const auto& c : cases) {
         EXPECT_THROW_MSG(OutputFile out(c.path), CreateFileError,

@@ -37,8 +37,7 @@ TEST_F(WindowsTest, ReplacesAnEarlierListingOnlyWhenItMay) {
         ConvertBytes("in.bin", "new");
         ADD_FAILURE() << "replaced a read-only listing";
     } catch (const CreateFileError& e) {
-        EXPECT_EQ(e.what(),
-                  "Cannot create file \"" + dir.File("in.bin.hex") + "\". Permission denied");
+        EXPECT_EQ(e.what(), "Cannot create file \"" + dir.File("in.bin.hex") + "\". Access denied");
     }
     ::SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), ";in.bin_0:\r\nCDATA\t0x7A\r\n");
@@ -109,6 +108,27 @@ TEST_F(WindowsTest, NoOtherProgramCanMoveTheTemporaryFile) {
     EXPECT_EQ(dir.Entries(), "x.hex");
 }
 
+// The temporary file is marked for deletion from its creation until it is put in place, so
+// that a process killed meanwhile leaves nothing behind; the mark is cleared only then.
+TEST_F(WindowsTest, TheTemporaryFileIsMarkedForDeletionUntilPutInPlace) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().setFileInformation = test::SetFileInformationRecordingDispositions;
+    for (const bool targetExists : {false, true}) {
+        if (targetExists)
+            WriteBytes(dir.File("x.hex"), "earlier");
+        test::dispositions.clear();
+        OutputFile out(dir.File("x.hex"));
+        out.Write("new");
+        const std::string entries = dir.Entries();
+        const std::wstring temp = Wide(entries.substr(entries.find("~qv"), 15));
+        EXPECT_EQ(test::dispositions, L"+" + temp + L"|") << targetExists;
+        out.Commit();
+        EXPECT_EQ(test::dispositions, L"+" + temp + L"|-" + temp + L"|") << targetExists;
+        EXPECT_EQ(ReadBytes(dir.File("x.hex")), "new");
+        EXPECT_EQ(dir.Entries(), "x.hex");
+    }
+}
+
 // An editor holding the listing without sharing its deletion: found when the save is set
 // up, before the input is read.
 TEST_F(WindowsTest, ATargetInUseIsFoundBeforeWriting) {
@@ -116,8 +136,7 @@ TEST_F(WindowsTest, ATargetInUseIsFoundBeforeWriting) {
     const OtherProgramsHandle editor(dir.File("x.hex"), FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_NE(editor.Get(), INVALID_HANDLE_VALUE);
     EXPECT_THROW_MSG(OutputFile out(dir.File("x.hex")), CreateFileError,
-                     "Cannot create file \"" + dir.File("x.hex") +
-                         "\". File in use by another program");
+                     "Cannot create file \"" + dir.File("x.hex") + "\". Sharing violation");
     EXPECT_EQ(dir.Entries(), "x.hex");
 }
 
@@ -187,7 +206,7 @@ TEST_F(WindowsTest, ReplaceFileFailuresLeaveOneWholeListing) {
         {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true, ";in.bin_0:\r\nCDATA\t0x41\r\n", "", 0},
         {ERROR_UNABLE_TO_REMOVE_REPLACED, false, "earlier",
          "Unable to remove the file to be replaced", 0},
-        {ERROR_ACCESS_DENIED, false, "earlier", "Permission denied", 0},
+        {ERROR_ACCESS_DENIED, false, "earlier", "Access denied", 0},
         // The earlier file is there after all: the new one is kept and named.
         {ERROR_UNABLE_TO_MOVE_REPLACEMENT, false, "earlier", "The new file is kept as", 1},
     };
@@ -246,9 +265,9 @@ TEST_F(WindowsTest, CopiesOverTheTargetOnlyWithRoomAndKeepsItWholeOnAFullDisk) {
     } cases[] = {
         {"A", 0, 0, ";in.bin_0:\r\nCDATA\t0x41\r\n", ""},
         {Sequence(9), 0, 0, longer, ""},
-        {Sequence(9), ERROR_DISK_FULL, 0, earlier, "Stream write error: No space left on device"},
-        {Sequence(9), 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Read-only file system"},
-        {"A", 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Read-only file system"},
+        {Sequence(9), ERROR_DISK_FULL, 0, earlier, "Stream write error: Disk full"},
+        {Sequence(9), 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Write protected"},
+        {"A", 0, ERROR_WRITE_PROTECT, earlier, "Stream write error: Write protected"},
     };
     for (const auto& c : cases) {
         fake = Fake{};

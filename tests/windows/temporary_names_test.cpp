@@ -23,29 +23,18 @@ using test::Wide;
 using test::WindowsTest;
 using test::WriteBytes;
 
-// Files marked for deletion through their handles; Wine, unlike Windows, still opens a
-// file so marked, so the mark itself is what the test sees.
-std::wstring markedForDeletion;
-
-BOOL WINAPI SetFileInformationRecordingDeletion(HANDLE file, FILE_INFO_BY_HANDLE_CLASS what,
-                                                LPVOID info, DWORD size) {
-    if (what == FileDispositionInfo && static_cast<FILE_DISPOSITION_INFO*>(info)->DeleteFile)
-        markedForDeletion += NameOf(file) + L"|";
-    return ::SetFileInformationByHandle(file, what, info, size);
-}
-
 // What a console event does before the process ends: the temporary file, which nothing
-// else may delete, goes through its handle.
+// else may delete, goes through its handle (marked again: it was marked when made).
 TEST_F(WindowsTest, AConsoleEventRemovesAnOpenTemporaryFile) {
     const SystemCallsSwapped swapped;
-    windows::Calls().setFileInformation = SetFileInformationRecordingDeletion;
-    markedForDeletion.clear();
+    windows::Calls().setFileInformation = test::SetFileInformationRecordingDispositions;
+    test::dispositions.clear();
     {
         OutputFile out(dir.File("x.hex"));
         out.Write("new");
-        const std::string temp = dir.Entries();
+        const std::wstring temp = Wide(dir.Entries());
         windows::RemoveTemporaries();
-        EXPECT_EQ(markedForDeletion, Wide(temp) + L"|");
+        EXPECT_EQ(test::dispositions, L"+" + temp + L"|+" + temp + L"|");
     }
     EXPECT_EQ(dir.Entries(), "");
 }

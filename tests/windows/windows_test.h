@@ -91,6 +91,20 @@ struct Fake {
 };
 inline Fake fake;
 
+// Files marked for deletion through their handles ("+name|") and marks cleared ("-name|"),
+// in order; Wine, unlike Windows, still opens a file so marked, so the mark itself is what
+// a test sees.
+inline std::wstring dispositions;
+
+inline BOOL WINAPI SetFileInformationRecordingDispositions(HANDLE file,
+                                                           FILE_INFO_BY_HANDLE_CLASS what,
+                                                           LPVOID info, DWORD size) {
+    if (what == FileDispositionInfo)
+        dispositions += (static_cast<FILE_DISPOSITION_INFO*>(info)->DeleteFile ? L"+" : L"-") +
+                        NameOf(file) + L"|";
+    return ::SetFileInformationByHandle(file, what, info, size);
+}
+
 // A folder that refuses new files, as an access rule makes it on Windows: the save copies
 // over the target instead.
 inline HANDLE WINAPI CreateFileRefusingNewFiles(LPCWSTR path, DWORD access, DWORD share,
