@@ -245,7 +245,7 @@ std::size_t WindowController::SettleRoom() {
     if (!roomAsked_ && session_->InputOpen()) {
         roomAsked_ = true;
         const std::uint64_t room = inputBytes >= 0 ? session_->RoomWorthReserving() : 0;
-        if (room > 0 && room > kFirstPart && options_.room.make)
+        if (room > kFirstPart && options_.room.make)
             room_.Ask(room, ListingLinesEstimate(static_cast<std::uint64_t>(inputBytes)));
         else if (room == 0) // text without room grows by copying itself, which takes memory
             showLimit_ = options_.session.spareMemory() / 4;
