@@ -174,30 +174,38 @@ void* TMemo::CreateDocument(std::size_t capacity, std::size_t lines) const {
         document = reinterpret_cast<void*>(
             documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, capacity, quarvel::kDocumentOptions));
     } catch (const std::bad_alloc&) {
-        document = reinterpret_cast<void*>(
-            documentMaker_->SendScintilla(SCI_CREATEDOCUMENT, 0UL, quarvel::kDocumentOptions));
-        lines = 1;
+        return nullptr; // the text grows as it comes
     }
     if (!document)
         return nullptr;
     documentMaker_->SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    documentMaker_->SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-    const std::string lineEnds(std::min<std::size_t>(lines, quarvel::kAppendChunk), '\n');
-    for (std::size_t left = std::max<std::size_t>(lines, 1); left > 0;) {
-        const std::size_t piece = std::min(left, lineEnds.size());
-        documentMaker_->SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece),
-                                      lineEnds.data());
-        left -= piece;
+    bool made = false;
+    try {
+        made = TakeRoomForLines(std::max<std::size_t>(lines, 1));
+    } catch (const std::bad_alloc&) {
     }
-    const long length = documentMaker_->SendScintilla(SCI_GETLENGTH);
-    documentMaker_->SendScintilla(SCI_DELETERANGE, 0UL, length - 1);
-    const bool made = documentMaker_->SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK && length > 0;
     documentMaker_->SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
     documentMaker_->SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
     if (made)
         return document;
     ReleaseCreatedDocument(document);
     return nullptr;
+}
+
+// In the document documentMaker_ shows: lines line ends in, all but one out again.
+bool TMemo::TakeRoomForLines(std::size_t lines) const {
+    documentMaker_->SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    const std::string lineEnds(std::min(lines, quarvel::kAppendChunk), '\n');
+    for (std::size_t left = lines; left > 0;) {
+        const std::size_t piece = std::min(left, lineEnds.size());
+        documentMaker_->SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece),
+                                      lineEnds.data());
+        left -= piece;
+    }
+    const long length = documentMaker_->SendScintilla(SCI_GETLENGTH);
+    if (length > 1)
+        documentMaker_->SendScintilla(SCI_DELETERANGE, 0UL, length - 1);
+    return documentMaker_->SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK && length > 0;
 }
 
 void TMemo::ReleaseCreatedDocument(void* document) const {

@@ -67,6 +67,7 @@ protected:
 
 private:
     void AppendPiece(std::string_view piece);
+    bool TakeRoomForLines(std::size_t lines) const;
     void SetDocument(void* document);
     void WatchForChanges();
     void TakeOfferedCopy();

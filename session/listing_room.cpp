@@ -71,7 +71,11 @@ void ListingRoom::Work() {
         const std::uint64_t bytes = std::exchange(wantedBytes_, 0);
         const std::uint64_t lines = wantedLines_;
         lock.unlock();
-        void* document = area_.make(bytes, lines);
+        void* document = nullptr;
+        try {
+            document = area_.make(bytes, lines);
+        } catch (...) { // no room, then: the text grows as it comes
+        }
         lock.lock();
         // Still wanted only when no other ask came meanwhile and none dropped it.
         if (!pending_ || wantedBytes_ > 0 || stopping_) {
