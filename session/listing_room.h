@@ -14,7 +14,8 @@ namespace quarvel {
 
 class ListingRoom {
 public:
-    // The text area's side of it, given by the front end; both called on the room's thread.
+    // The text area's side of it, given by the front end: make is called on the room's
+    // thread; release on the room's or the window's, never while make runs.
     struct TextArea {
         // A new document, not shown, with room for the text's bytes and lines (less when
         // memory is short); or null when none could be made.
