@@ -67,4 +67,13 @@ std::string FitStatus(const StatusText& status, int width,
 // "2 of 3: rom.bin"; nothing for a single file.
 std::string QueuePosition(int number, int count, const std::string& path);
 
+// What assistive technology (a screen reader) is told the window's parts are: the text
+// area's name and description, never its content, and the names of the progress bar and
+// the status strip.
+inline constexpr const char* kListingAccessibleName = "Listing";
+inline constexpr const char* kListingAccessibleDescription =
+    "The hex listing of the file converted last, as saved beside it";
+inline constexpr const char* kProgressAccessibleName = "Conversion progress";
+inline constexpr const char* kStatusAccessibleName = "Status";
+
 } // namespace quarvel
