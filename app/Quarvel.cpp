@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     TForm1 form;
     Form1 = &form;
     quarvel::EndIfNoRoomToPaint();
+    form.FitToWorkArea();
     form.show();
     quarvel::EndStartUpWatch();
     if (!options.files.empty())

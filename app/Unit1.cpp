@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "platform/posix/signal_events.h"
+#include "session/window_layout.h"
 #include "session/window_texts.h"
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +82,8 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     : QWidget(parent), OpenDialog1(this, std::move(executeDialog)),
       controller_(ControllerOptions()) {
     setupUi(this);
+    designedClient_ = size();
+    designedMemo_ = MemoOut->geometry();
     connect(btnSelect, &QPushButton::clicked, this,
             [this] { quarvel::RunHandler([this] { btnSelectClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::CancelConversion);
@@ -242,7 +247,31 @@ void TForm1::FitStatus() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceMemo();
     FitStatus();
+}
+
+void TForm1::FitToWorkArea() {
+    if (const QScreen* shownOn = screen())
+        FitInto(shownOn->availableGeometry());
+}
+
+void TForm1::FitInto(const QRect& work) {
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const quarvel::Box place =
+        quarvel::FitInside({x(), y(), designedClient_.width() + frame.left() + frame.right(),
+                            designedClient_.height() + frame.top() + frame.bottom()},
+                           {work.x(), work.y(), work.width(), work.height()});
+    resize(place.width - frame.left() - frame.right(), place.height - frame.top() - frame.bottom());
+    move(place.x, place.y); // a window's move places its frame
+}
+
+// MemoOut at its designed place, shrunk by as much as the window is smaller than designed
+// so that its scroll bars stay in reach; never larger.
+void TForm1::PlaceMemo() {
+    MemoOut->resize(
+        quarvel::ShrunkWith(designedMemo_.width(), designedClient_.width(), width()),
+        quarvel::ShrunkWith(designedMemo_.height(), designedClient_.height(), height()));
 }
 
 // Enter presses a focused button too, as Space does.

@@ -47,6 +47,11 @@ public:
     // Stops the running conversion and the files queued after it, if any.
     void CancelConversion();
 
+    // At the designed size where the screen's work area has room for it, else the work
+    // area's, moved inside the work area; MemoOut shrinks with the window.
+    void FitToWorkArea();
+    void FitInto(const QRect& workArea);
+
     // SIGINT, SIGTERM or SIGHUP: ends the program once no save is under way, a running
     // conversion cancelled first.
     void EndOnSignal(int signal);
@@ -71,7 +76,10 @@ private:
     void ShowProgress(const quarvel::ProgressView& progress);
     void ShowStatus(const quarvel::StatusView& status);
     void FitStatus();
+    void PlaceMemo();
 
+    QSize designedClient_; // as Unit1.ui places the controls
+    QRect designedMemo_;
     quarvel::StatusText status_;    // the strip's, fitted again as the window's width changes
     bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
     quarvel::WindowController controller_; // its room's thread uses MemoOut until it goes

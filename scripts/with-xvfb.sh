@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of its own: scripts/with-xvfb.sh COMMAND [ARGS...]
 # Xvfb picks a free display and writes its number once it accepts clients (-displayfd),
-# so there is neither a fixed display to collide on nor a wait that guesses.
+# so there is neither a fixed display to collide on nor a wait that guesses. The screen is
+# 1280x1024 unless QUARVEL_XVFB_SCREEN says otherwise (WIDTHxHEIGHTxDEPTH).
 set -euo pipefail
 
 work=$(mktemp -d)
@@ -13,7 +14,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${QUARVEL_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 if ! read -r -t 30 display <"$work/display"; then
   echo "with-xvfb: Xvfb did not start:" >&2

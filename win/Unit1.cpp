@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/windows/wide.h"
+#include "session/window_layout.h"
 #include "session/window_texts.h"
 
 #include <Scintilla.h>
@@ -471,20 +472,19 @@ void TForm1::FitToWorkArea(UINT dpi) {
     RECT frame{0, 0, quarvel::Scaled(quarvel::kClient.width, dpi),
                quarvel::Scaled(quarvel::kClient.height, dpi)};
     AdjustWindowRectExForDpi(&frame, quarvel::kFormStyle, FALSE, 0, dpi);
-    int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    RECT place;
-    GetWindowRect(hwnd_, &place);
-    int x = place.left, y = place.top;
+    RECT current;
+    GetWindowRect(hwnd_, &current);
+    quarvel::Box place{current.left, current.top, frame.right - frame.left,
+                       frame.bottom - frame.top};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& work = monitor.rcWork;
-        width = std::min<int>(width, work.right - work.left);
-        height = std::min<int>(height, work.bottom - work.top);
-        x = std::clamp<int>(x, work.left, work.right - width);
-        y = std::clamp<int>(y, work.top, work.bottom - height);
+        place = quarvel::FitInside(
+            place, {work.left, work.top, work.right - work.left, work.bottom - work.top});
     }
-    SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_, nullptr, place.x, place.y, place.width, place.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The text area at its designed place and size, shrunk by as much as the client area is
@@ -494,11 +494,10 @@ void TForm1::PlaceMemo() {
     GetClientRect(hwnd_, &client);
     const auto scaled = [this](int pixels) { return quarvel::Scaled(pixels, dpi_); };
     const quarvel::Place& memo = quarvel::kMemoPlace;
-    const int width = std::clamp<int>(
-        scaled(memo.width) + client.right - scaled(quarvel::kClient.width), 0, scaled(memo.width));
+    const int width =
+        quarvel::ShrunkWith(scaled(memo.width), scaled(quarvel::kClient.width), client.right);
     const int height =
-        std::clamp<int>(scaled(memo.height) + client.bottom - scaled(quarvel::kClient.height), 0,
-                        scaled(memo.height));
+        quarvel::ShrunkWith(scaled(memo.height), scaled(quarvel::kClient.height), client.bottom);
     SetWindowPos(MemoOut.Handle(), nullptr, scaled(memo.x), scaled(memo.y), width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }

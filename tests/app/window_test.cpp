@@ -190,6 +190,7 @@ private slots:
     void cleanup();
 
     void windowLayout();
+    void windowFitsASmallWorkArea();
     void pickedFileIsListedAndSaved_data();
     void pickedFileIsListedAndSaved();
     void cancelChangesNothing();
@@ -332,6 +333,18 @@ void WindowTest::windowLayout() {
     QVERIFY(form_->progressBar->geometry().bottom() < kMemoGeometry.top()); // beside the button
 }
 
+// A work area too low for the window: the window takes its height, and the text area
+// shrinks with it; a wide enough work area keeps the width.
+void WindowTest::windowFitsASmallWorkArea() {
+    form_->move(500, 300);
+    form_->FitInto(QRect(0, 0, 800, 600));
+    QCOMPARE(form_->frameGeometry(), QRect(195, 0, 605, 600)); // a frame 2 pixels wide here
+    QCOMPARE(form_->MemoOut->geometry(), QRect(8, 39, 585, 549));
+    QCOMPARE(form_->btnSelect->geometry(), kButtonGeometry);
+    form_->resize(601, 675); // and back to the designed size
+    QCOMPARE(form_->MemoOut->geometry(), kMemoGeometry);
+}
+
 void WindowTest::pickedFileIsListedAndSaved_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
@@ -470,11 +483,14 @@ void WindowTest::typedTextIsNeverSaved() {
     QCOMPARE(ReadAll(first + ".hex"), expectedFirst.file);
 }
 
+// The controls stay where they are; the text area shrinks with a smaller window, so that
+// its scroll bars stay in reach, and never grows.
 void WindowTest::resizingKeepsControlsInPlace_data() {
     QTest::addColumn<QSize>("size"); // empty: maximised
-    QTest::newRow("larger") << QSize(1000, 900);
-    QTest::newRow("smaller") << QSize(300, 200);
-    QTest::newRow("maximised") << QSize();
+    QTest::addColumn<QRect>("memo");
+    QTest::newRow("larger") << QSize(1000, 900) << kMemoGeometry;
+    QTest::newRow("smaller") << QSize(300, 200) << QRect(8, 39, 284, 153);
+    QTest::newRow("maximised") << QSize() << kMemoGeometry;
 }
 
 void WindowTest::resizingKeepsControlsInPlace() {
@@ -486,8 +502,9 @@ void WindowTest::resizingKeepsControlsInPlace() {
         form_->resize(size);
         QTRY_COMPARE(form_->size(), size);
     }
+    QFETCH(QRect, memo);
     QCOMPARE(form_->btnSelect->geometry(), kButtonGeometry);
-    QCOMPARE(form_->MemoOut->geometry(), kMemoGeometry);
+    QCOMPARE(form_->MemoOut->geometry(), memo);
 }
 
 void WindowTest::dialogReopensWithLastPath_data() {

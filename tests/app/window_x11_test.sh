@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display with a file to convert, and checks that
 # its window appears with its caption and client size and that the file's listing is
-# saved: window_x11_test.sh QUARVEL_EXECUTABLE
+# saved: window_x11_test.sh QUARVEL_EXECUTABLE [CLIENT_SIZE]. The client area is 601x675
+# unless the screen (QUARVEL_XVFB_SCREEN) is too small for it: then CLIENT_SIZE.
 set -euo pipefail
 program=$1
+expected_size=${2:-601x675}
 
 if [ -z "${DISPLAY_FOR_QUARVEL_TEST:-}" ]; then
   DISPLAY_FOR_QUARVEL_TEST=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" "$0" "$@"
@@ -38,8 +40,8 @@ width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
 height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
 state=$(awk '/Map State:/ {print $3}' <<<"$info")
 echo "window \"Quarvel converter\": ${width}x${height}, $state"
-[ "$width" = 601 ] && [ "$height" = 675 ] && [ "$state" = IsViewable ] || {
-  echo "FAIL: expected a viewable 601x675 client area"
+[ "${width}x$height" = "$expected_size" ] && [ "$state" = IsViewable ] || {
+  echo "FAIL: expected a viewable $expected_size client area"
   exit 1
 }
 
