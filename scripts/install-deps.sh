@@ -18,7 +18,7 @@ packages=(
   xvfb xauth x11-utils
   desktop-file-utils file dpkg-dev
   librsvg2-bin icoutils lintian appstream man-db bsdextrautils
-  g++-mingw-w64-x86-64-posix googletest wine64 wixl
+  g++-mingw-w64-x86-64-posix googletest wine64 wixl msitools
   openbox xdotool
   xxd time bc strace valgrind xclip x11-apps netpbm
   fusefat dosfstools

@@ -7,6 +7,8 @@
 //   drop FILE...   drops the files on the window, as the shell does
 //   frame          the window's place and size, and its monitor's work area
 //   clipboard      the clipboard's text (CF_UNICODETEXT) as another program gets it, UTF-8
+//   message CODE   the system's text for an error code, as FormatMessage gives it, UTF-8
+//   hold FILE      opens FILE sharing nothing, says "held", and keeps it until killed
 // Exits with 1, saying why, when there is no such window.
 #include "platform/windows/wide.h"
 
@@ -144,6 +146,27 @@ int Frame(HWND form) {
     return 0;
 }
 
+int Message(const std::wstring& code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, std::stoul(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0)
+        return Fail("no text for code " + quarvel::FromWide(code));
+    Write(quarvel::FromWide({text, length}));
+    LocalFree(text);
+    return 0;
+}
+
+int Hold(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail("cannot open " + quarvel::FromWide(path));
+    Write("held\n");
+    Sleep(INFINITE);
+    return 0;
+}
+
 // Asking for the text makes its owner render it, as a paste in another program does.
 int Clipboard() {
     if (!OpenClipboard(nullptr))
@@ -167,11 +190,16 @@ int main() {
     LocalFree(arguments);
     if (args.empty())
         return Fail(
-            "usage: window_probe controls|text|focus|box TITLE|drop FILE...|frame|clipboard");
+            "usage: window_probe controls|text|focus|box TITLE|drop FILE...|frame|clipboard|"
+            "message CODE|hold FILE");
     if (args[0] == L"box" && args.size() == 2)
         return Box(args[1]);
     if (args[0] == L"clipboard")
         return Clipboard();
+    if (args[0] == L"message" && args.size() == 2)
+        return Message(args[1]);
+    if (args[0] == L"hold" && args.size() == 2)
+        return Hold(args[1]);
     HWND form = FindWindowW(L"TForm1", nullptr);
     if (!form)
         return Fail("no window");

@@ -351,6 +351,23 @@ scenario_closing_during_a_conversion_ends_the_program() {
   [ ! -e "$work/closed.bin.hex" ] || { echo "FAIL: a listing after closing"; return 1; }
 }
 
+# Killed mid-conversion, by taskkill /F as by a crash, the window leaves no temporary file:
+# it is marked for deletion until the listing is put in place.
+temporaries() { ls "$work" | grep -E '^~qv.*\.tmp$'; }
+no_temporaries() { ! temporaries; }
+scenario_taskkill_mid_conversion_leaves_nothing() {
+  truncate -s 1500M "$work/killed.bin" # sparse, and long enough to be killed in the middle
+  start_window "$(win_path "$work/killed.bin")"
+  wait_until "a temporary file is written" temporaries
+  "$wine" taskkill /F /IM Quarvel.exe >/dev/null 2>&1
+  wait_until "the program ends" program_ended
+  wait "$window_pid" 2>/dev/null || true
+  window_pid=""
+  wait_until "no temporary file is left" no_temporaries
+  [ "$(ls "$work" | grep killed)" = killed.bin ] || { ls "$work"; return 1; }
+  rm "$work/killed.bin"
+}
+
 # A Wine server the console tests left lingers a few seconds, and a program that starts as
 # it ends dies at once ("connection reset"): wait until it is gone, then keep one server for
 # the whole run, so that none ends between two scenarios either.
@@ -382,6 +399,7 @@ scenarios=("$@")
   esc_after_the_save_stops_the_showing
   dropped_files_convert
   closing_during_a_conversion_ends_the_program
+  taskkill_mid_conversion_leaves_nothing
 )
 passed=0 failed=0
 for scenario in "${scenarios[@]}"; do
