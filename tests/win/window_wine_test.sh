@@ -343,6 +343,51 @@ scenario_dropped_files_convert() {
   close_window
 }
 
+# What a screen reader reads of each control through Active Accessibility: roles and names
+# (Wine's standard objects call every control a client area, and name the text area by its
+# whole text), the text area's value the caret's line, hidden controls invisible; and the
+# strip's new verdict is announced as a name change. "focusable" on every control is Wine's
+# standard object's word; Windows' gives it to the buttons and the text area only.
+caret_line_is() { probe accessible | grep -qxF "Scintilla: text \"Listing\" value \"$1\" $2"; }
+
+scenario_screen_readers_read_every_control() {
+  printf '\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10' >"$work/s.bin"
+  local saved description
+  saved="Saved $(win_path "$work/s.bin.hex") (107 bytes)"
+  description='description "The hex listing of the file converted last, as saved beside it"'
+  start_window
+  probe events >"$work/events" &
+  local events_pid=$!
+  wait_until "the probe listens for name changes" grep -qx listening "$work/events"
+  probe drop "$(win_path "$work/s.bin")"
+  check_converted s.bin
+  wait "$events_pid" || { cat "$work/events"; return 1; }
+  diff - "$work/events" <<END
+listening
+name change: Static "$saved"
+END
+  keys Tab
+  wait_until "Tab leaves the focus on the text area" focus_is Scintilla
+  keys ctrl+Home
+  wait_until "the caret is on the first line" caret_line_is ';s.bin_0:' "visible focusable $description"
+  probe accessible >"$work/accessible"
+  grep -v '^msctls_progress32: ' "$work/accessible" | diff - <(cat <<END
+Button: push button "Select file..." visible focusable
+Static: static text "$saved" visible focusable
+Scintilla: text "Listing" value ";s.bin_0:" visible focusable $description
+Button: push button "Cancel" invisible focusable
+END
+)
+  # What the hidden bar said last: "0%" or "100%", as the conversion's ticks fell.
+  grep -qxE 'msctls_progress32: progress bar "Conversion progress" value "[0-9]+%" invisible focusable' \
+    "$work/accessible" || { cat "$work/accessible"; return 1; }
+  keys Down
+  wait_until "the value is the caret's line" caret_line_is \
+    "$(printf 'CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_')" \
+    "visible focusable $description"
+  close_window
+}
+
 scenario_closing_during_a_conversion_ends_the_program() {
   truncate -s 60M "$work/closed.bin"
   start_window "$(win_path "$work/closed.bin")"
@@ -381,6 +426,7 @@ scenarios=("$@")
   esc_cancels_a_60_mb_conversion
   esc_after_the_save_stops_the_showing
   dropped_files_convert
+  screen_readers_read_every_control
   closing_during_a_conversion_ends_the_program
 )
 passed=0 failed=0
