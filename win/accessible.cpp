@@ -119,8 +119,6 @@ public:
         VariantClear(&standard);
         if (Traits().states)
             flags |= Traits().states();
-        if (!IsWindowVisible(control_))
-            flags |= STATE_SYSTEM_INVISIBLE;
         state->vt = VT_I4;
         state->lVal = flags;
         return S_OK;

@@ -22,8 +22,7 @@ struct AccessibleTraits {
     std::function<std::wstring()> name;
     std::wstring description;
     std::function<std::wstring()> value;
-    // STATE_SYSTEM_ flags added to the standard object's; a hidden control is always
-    // invisible.
+    // STATE_SYSTEM_ flags added to the standard object's (which has invisible, focused...).
     std::function<LONG()> states;
 };
 

@@ -356,6 +356,10 @@ scenario_screen_readers_read_every_control() {
   saved="Saved $(win_path "$work/s.bin.hex") (107 bytes)"
   description='description "The hex listing of the file converted last, as saved beside it"'
   start_window
+  # Before any verdict, the empty strip is named for what it is.
+  probe accessible >"$work/accessible"
+  grep -qxF 'Static: static text "Status" visible focusable' "$work/accessible" ||
+    { cat "$work/accessible"; return 1; }
   probe events >"$work/events" &
   local events_pid=$!
   wait_until "the probe listens for name changes" grep -qx listening "$work/events"
@@ -369,7 +373,8 @@ END
   keys Tab
   wait_until "Tab leaves the focus on the text area" focus_is Scintilla
   keys ctrl+Home
-  wait_until "the caret is on the first line" caret_line_is ';s.bin_0:' "visible focusable $description"
+  wait_until "the caret is on the first line" caret_line_is ';s.bin_0:' \
+    "visible focusable $description" || { probe accessible; return 1; }
   probe accessible >"$work/accessible"
   grep -v '^msctls_progress32: ' "$work/accessible" | diff - <(cat <<END
 Button: push button "Select file..." visible focusable
@@ -384,7 +389,7 @@ END
   keys Down
   wait_until "the value is the caret's line" caret_line_is \
     "$(printf 'CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_')" \
-    "visible focusable $description"
+    "visible focusable $description" || { probe accessible; return 1; }
   close_window
 }
 
