@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace quarvel {
@@ -30,11 +31,13 @@ HRESULT ToBstr(const std::wstring& text, BSTR* result) {
 }
 
 // The control's client area as the traits say, the standard object's answers otherwise.
+// Its window object (OBJID_WINDOW, the frame around the client area) takes the name alone.
 class AccessibleControl final : public IAccessible, public IOleWindow {
 public:
-    AccessibleControl(HWND control, IAccessible* standard,
+    AccessibleControl(HWND control, LONG objectId, IAccessible* standard,
                       std::shared_ptr<const Registration> registration)
-        : control_(control), standard_(standard), registration_(std::move(registration)) {
+        : control_(control), objectId_(objectId), standard_(standard),
+          registration_(std::move(registration)) {
         standard_->AddRef();
     }
     AccessibleControl(const AccessibleControl&) = delete;
@@ -87,7 +90,7 @@ public:
 
     // IAccessible: what the traits say of the control itself.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        if (!Own(child) || !Traits().name)
+        if (!Self(child) || !Traits().name)
             return standard_->get_accName(child, name);
         return Answer([&] { return ToBstr(Traits().name(), name); });
     }
@@ -180,11 +183,13 @@ private:
 
     const AccessibleTraits& Traits() const { return registration_->traits; }
 
-    // The control itself, while it exists; its children and a control gone are the
+    // The object itself, while its control exists; its children and a control gone are the
     // standard object's.
-    bool Own(const VARIANT& child) const {
+    bool Self(const VARIANT& child) const {
         return registration_->alive && child.vt == VT_I4 && child.lVal == CHILDID_SELF;
     }
+    // The client area itself.
+    bool Own(const VARIANT& child) const { return objectId_ == OBJID_CLIENT && Self(child); }
 
     // Nothing may unwind into the caller's frames.
     template <typename Call> static HRESULT Answer(Call call) {
@@ -198,30 +203,43 @@ private:
     }
 
     HWND control_;
+    LONG objectId_;
     IAccessible* standard_;
     std::shared_ptr<const Registration> registration_;
     LONG references_ = 1;
 };
 
-LRESULT CALLBACK AnswerForClientArea(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR data) {
+// The object for WM_GETOBJECT, or nothing (then the system makes the standard one).
+std::optional<LRESULT> AnswerFor(HWND control, LONG objectId, WPARAM flags,
+                                 const std::shared_ptr<Registration>& registration) {
+    IAccessible* standard = nullptr;
+    if (FAILED(CreateStdAccessibleObject(control, objectId, kAccessibleIid,
+                                         reinterpret_cast<void**>(&standard))))
+        return std::nullopt;
+    auto* object = new (std::nothrow) AccessibleControl(control, objectId, standard, registration);
+    standard->Release();
+    if (!object)
+        return std::nullopt;
+    const LRESULT answer =
+        LresultFromObject(kAccessibleIid, flags, static_cast<IAccessible*>(object));
+    object->Release();
+    return answer;
+}
+
+// The client area is the traits'; the window object is named as the client area, where the
+// traits name it: the standard one may take the window's text, which for the text area is
+// the whole listing.
+LRESULT CALLBACK AnswerForControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT_PTR, DWORD_PTR data) {
     auto* registration = reinterpret_cast<std::shared_ptr<Registration>*>(data);
-    if (message == WM_GETOBJECT && static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
-        IAccessible* standard = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, kAccessibleIid,
-                                                reinterpret_cast<void**>(&standard)))) {
-            auto* object = new (std::nothrow) AccessibleControl(control, standard, *registration);
-            standard->Release();
-            if (object) {
-                const LRESULT answer =
-                    LresultFromObject(kAccessibleIid, wParam, static_cast<IAccessible*>(object));
-                object->Release();
-                return answer;
-            }
-        }
+    if (message == WM_GETOBJECT) {
+        const auto objectId = static_cast<LONG>(static_cast<DWORD>(lParam));
+        if (objectId == OBJID_CLIENT || (objectId == OBJID_WINDOW && (*registration)->traits.name))
+            if (const auto answer = AnswerFor(control, objectId, wParam, *registration))
+                return *answer;
     } else if (message == WM_NCDESTROY) {
         (*registration)->alive = false;
-        RemoveWindowSubclass(control, AnswerForClientArea, kSubclassId);
+        RemoveWindowSubclass(control, AnswerForControl, kSubclassId);
         delete registration;
     }
     return DefSubclassProc(control, message, wParam, lParam);
@@ -233,7 +251,7 @@ void MakeAccessible(HWND control, AccessibleTraits traits) {
     auto shared = std::make_shared<Registration>();
     shared->traits = std::move(traits);
     auto* registration = new std::shared_ptr<Registration>(std::move(shared));
-    if (!SetWindowSubclass(control, AnswerForClientArea, kSubclassId,
+    if (!SetWindowSubclass(control, AnswerForControl, kSubclassId,
                            reinterpret_cast<DWORD_PTR>(registration)))
         delete registration; // the standard object answers alone
 }

@@ -8,7 +8,8 @@
 //   frame          the window's place and size, and its monitor's work area
 //   clipboard      the clipboard's text (CF_UNICODETEXT) as another program gets it, UTF-8
 //   accessible     each control as assistive technology reads it (WM_GETOBJECT, through
-//                  AccessibleObjectFromWindow): class, role, name, value, state, description
+//                  AccessibleObjectFromWindow): class, role, name, value, state, description;
+//                  then its window object's name
 //   events         says "listening", then waits for a name change of a shown control's client
 //                  area (the status strip's new verdict) and shows the control's new name
 // Exits with 1, saying why, when there is no such window.
@@ -227,6 +228,19 @@ int Accessible(HWND form) {
             continue;
         }
         Write(ClassOf(child) + ": " + DescribeAccessible(object, CHILDID_SELF) + "\n");
+        object->Release();
+        // The window object around the client area: a window's name, from its text unless
+        // the control says otherwise.
+        if (FAILED(AccessibleObjectFromWindow(child, OBJID_WINDOW, kAccessibleIid,
+                                              reinterpret_cast<void**>(&object))) ||
+            !object)
+            continue;
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        const auto name = AskText([&](BSTR* text) { return object->get_accName(self, text); });
+        Write(ClassOf(child) + " window: " + (name ? "\"" + *name + "\"" : "no name") + "\n");
         object->Release();
     }
     return 0;

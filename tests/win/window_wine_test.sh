@@ -346,8 +346,9 @@ scenario_dropped_files_convert() {
 # What a screen reader reads of each control through Active Accessibility: roles and names
 # (Wine's standard objects call every control a client area, and name the text area by its
 # whole text), the text area's value the caret's line, hidden controls invisible; and the
-# strip's new verdict is announced as a name change. "focusable" on every control is Wine's
-# standard object's word; Windows' gives it to the buttons and the text area only.
+# strip's new verdict is announced as a name change. "focusable" on every control and the
+# unnamed window objects of the buttons are Wine's standard objects' answers; Windows' call
+# only the buttons and the text area focusable, and name a window object by its text.
 caret_line_is() { probe accessible | grep -qxF "Scintilla: text \"Listing\" value \"$1\" $2"; }
 
 scenario_screen_readers_read_every_control() {
@@ -378,9 +379,14 @@ END
   probe accessible >"$work/accessible"
   grep -v '^msctls_progress32: ' "$work/accessible" | diff - <(cat <<END
 Button: push button "Select file..." visible focusable
+Button window: no name
 Static: static text "$saved" visible focusable
+Static window: "$saved"
 Scintilla: text "Listing" value ";s.bin_0:" visible focusable $description
+Scintilla window: "Listing"
 Button: push button "Cancel" invisible focusable
+Button window: no name
+msctls_progress32 window: "Conversion progress"
 END
 )
   # What the hidden bar said last: "0%" or "100%", as the conversion's ticks fell.
