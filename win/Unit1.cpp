@@ -267,6 +267,11 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (notice->nmhdr.hwndFrom == MemoOut.Handle() && notice->nmhdr.code == SCN_MODIFIED &&
             (notice->modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
             MemoOut.BeforeChange();
+        // The text area's accessible value is the caret's line: a screen reader reads the
+        // new one.
+        if (notice->nmhdr.hwndFrom == MemoOut.Handle() && notice->nmhdr.code == SCN_UPDATEUI &&
+            (notice->updated & SC_UPDATE_SELECTION) && MemoOut.CaretChangedLine())
+            quarvel::AccessibleValueChanged(MemoOut.Handle());
         return 0;
     }
     case WM_RENDERFORMAT:

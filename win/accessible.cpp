@@ -260,4 +260,8 @@ void AccessibleNameChanged(HWND control) {
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
+void AccessibleValueChanged(HWND control) {
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
+}
+
 } // namespace quarvel

@@ -30,7 +30,9 @@ struct AccessibleTraits {
 // while it exists, never after.
 void MakeAccessible(HWND control, AccessibleTraits traits);
 
-// Tells assistive technology that control's name changed (a status strip's new text).
+// Tell assistive technology that control's name changed (a status strip's new text), or its
+// value (the text area's caret went to another line).
 void AccessibleNameChanged(HWND control);
+void AccessibleValueChanged(HWND control);
 
 } // namespace quarvel

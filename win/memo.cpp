@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -152,6 +153,12 @@ std::wstring TMemo::CaretLine() const {
     bytes.resize(
         static_cast<std::size_t>(Send(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<LPARAM>(&range))));
     return quarvel::ToWide(bytes);
+}
+
+bool TMemo::CaretChangedLine() {
+    const auto line =
+        static_cast<std::intptr_t>(Send(SCI_LINEFROMPOSITION, Send(SCI_GETCURRENTPOS)));
+    return std::exchange(caretLine_, line) != line;
 }
 
 void TMemo::SetFont(const char* face, int points) {

@@ -43,6 +43,8 @@ public:
     // the document by its range, never the whole text; at most kLineReadLimit bytes of it.
     std::wstring CaretLine() const;
     static constexpr std::intptr_t kLineReadLimit = 64 * 1024;
+    // Whether the caret is on another line than when last asked.
+    bool CaretChangedLine();
     // The font in points, at the window's DPI (Scintilla scales it itself).
     void SetFont(const char* face, int points);
 
@@ -72,6 +74,7 @@ private:
     HWND sideEditor_;
     mutable HWND roomMaker_ = nullptr;
     bool readOnly_ = false;
+    std::intptr_t caretLine_ = 0; // as CaretChangedLine last saw it
     // The copy offered and not read yet: its document (held) and range; or its bytes.
     LRESULT copyDocument_ = 0;
     std::intptr_t copyStart_ = 0, copyEnd_ = 0;

@@ -10,8 +10,9 @@
 //   accessible     each control as assistive technology reads it (WM_GETOBJECT, through
 //                  AccessibleObjectFromWindow): class, role, name, value, state, description;
 //                  then its window object's name
-//   events         says "listening", then waits for a name change of a shown control's client
-//                  area (the status strip's new verdict) and shows the control's new name
+//   events name|value  says "listening", then waits for a change of the name (the status
+//                  strip's new verdict) or value (the text area's caret line) of a shown
+//                  control's client area, and shows the control's new name or value
 // Exits with 1, saying why, when there is no such window.
 #include "platform/windows/wide.h"
 
@@ -249,38 +250,43 @@ int Accessible(HWND form) {
 // The window's process, whose events the probe listens for. Wine 8 delivers none when the
 // hook itself names the process, so the callback picks them.
 DWORD formProcess = 0;
-bool heardNameChange = false;
+bool listeningForValue = false; // else for a name
+bool heardChange = false;
 
-// The first name change of a shown control's client area in the window's process, as a
-// screen reader tells it: a hidden control's are not heard, and the window's own
-// (OBJID_WINDOW, for its window text) are not what the control says.
-void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
-                           DWORD) {
+// The first change of a shown control's client area in the window's process, as a screen
+// reader tells it: a hidden control's are not heard, and the window's own (OBJID_WINDOW, for
+// its window text) are not what the control says.
+void CALLBACK OnChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (heardNameChange || object != OBJID_CLIENT || process != formProcess ||
-        !IsWindowVisible(window))
+    if (heardChange || object != OBJID_CLIENT || process != formProcess || !IsWindowVisible(window))
         return;
-    heardNameChange = true;
+    heardChange = true;
     IAccessible* accessible = nullptr;
     VARIANT which;
     VariantInit(&which);
-    std::string name = "no accessible object";
+    std::string what = "no accessible object";
     if (AccessibleObjectFromEvent(window, object, child, &accessible, &which) == S_OK &&
         accessible) {
-        const auto text = AskText([&](BSTR* text) { return accessible->get_accName(which, text); });
-        name = text ? "\"" + *text + "\"" : "no name";
+        const auto text = AskText([&](BSTR* text) {
+            return listeningForValue ? accessible->get_accValue(which, text)
+                                     : accessible->get_accName(which, text);
+        });
+        what = text ? "\"" + *text + "\"" : "nothing";
         accessible->Release();
     }
     VariantClear(&which);
-    Write("name change: " + ClassOf(window) + " " + name + "\n");
+    Write((listeningForValue ? "value change: " : "name change: ") + ClassOf(window) + " " + what +
+          "\n");
     PostQuitMessage(0);
 }
 
-int Events(HWND form, int seconds) {
+int Events(HWND form, bool value, int seconds) {
     GetWindowThreadProcessId(form, &formProcess);
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
-                                         OnNameChange, 0, 0, WINEVENT_OUTOFCONTEXT);
+    listeningForValue = value;
+    const DWORD event = value ? EVENT_OBJECT_VALUECHANGE : EVENT_OBJECT_NAMECHANGE;
+    HWINEVENTHOOK hook =
+        SetWinEventHook(event, event, nullptr, OnChange, 0, 0, WINEVENT_OUTOFCONTEXT);
     if (!hook)
         return Fail("cannot listen for events");
     Write("listening\n");
@@ -292,7 +298,7 @@ int Events(HWND form, int seconds) {
         DispatchMessageW(&message);
     }
     UnhookWinEvent(hook);
-    return heardNameChange ? 0 : Fail("no name change");
+    return heardChange ? 0 : Fail(value ? "no value change" : "no name change");
 }
 
 } // namespace
@@ -305,7 +311,7 @@ int main() {
     if (args.empty())
         return Fail(
             "usage: window_probe controls|text|focus|box TITLE|drop FILE...|frame|clipboard|"
-            "accessible|events");
+            "accessible|events name|value");
     if (args[0] == L"box" && args.size() == 2)
         return Box(args[1]);
     if (args[0] == L"clipboard")
@@ -321,10 +327,12 @@ int main() {
         return Frame(form);
     if (args[0] == L"drop")
         return Drop(form, {args.begin() + 1, args.end()});
-    if (args[0] == L"accessible" || args[0] == L"events") {
+    const bool events =
+        args[0] == L"events" && args.size() == 2 && (args[1] == L"name" || args[1] == L"value");
+    if (args[0] == L"accessible" || events) {
         if (FAILED(CoInitialize(nullptr)))
             return Fail("no COM");
-        const int status = args[0] == L"accessible" ? Accessible(form) : Events(form, 60);
+        const int status = events ? Events(form, args[1] == L"value", 60) : Accessible(form);
         CoUninitialize();
         return status;
     }

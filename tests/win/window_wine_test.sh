@@ -361,7 +361,7 @@ scenario_screen_readers_read_every_control() {
   probe accessible >"$work/accessible"
   grep -qxF 'Static: static text "Status" visible focusable' "$work/accessible" ||
     { cat "$work/accessible"; return 1; }
-  probe events >"$work/events" &
+  probe events name >"$work/events" &
   local events_pid=$!
   wait_until "the probe listens for name changes" grep -qx listening "$work/events"
   probe drop "$(win_path "$work/s.bin")"
@@ -392,10 +392,20 @@ END
   # What the hidden bar said last: "0%" or "100%", as the conversion's ticks fell.
   grep -qxE 'msctls_progress32: progress bar "Conversion progress" value "[0-9]+%" invisible focusable' \
     "$work/accessible" || { cat "$work/accessible"; return 1; }
+  # The caret goes to the next line: its text is the value, and a screen reader is told.
+  local second_line
+  second_line=$(printf 'CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_')
+  probe events value >"$work/events" &
+  events_pid=$!
+  wait_until "the probe listens for value changes" grep -qx listening "$work/events"
   keys Down
-  wait_until "the value is the caret's line" caret_line_is \
-    "$(printf 'CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_')" \
+  wait_until "the value is the caret's line" caret_line_is "$second_line" \
     "visible focusable $description" || { probe accessible; return 1; }
+  wait "$events_pid" || { cat "$work/events"; return 1; }
+  diff - "$work/events" <<END
+listening
+value change: Scintilla "$second_line"
+END
   close_window
 }
 
