@@ -2,8 +2,9 @@
 // controls, through Active Accessibility. A control made accessible answers WM_GETOBJECT for
 // its client area with an object that gives its role, name, description, value and state,
 // and leaves the rest (place, parent, focus, hit testing) to the system's standard object
-// for that window; its window object takes the same name. Used on the window's thread; the objects
-// are called on it too, through COM, so the thread is a single-threaded apartment (OleInitialize).
+// for that window; its window object takes the same name. Used on the window's thread; the
+// objects are called on it too, through COM, so the thread is a single-threaded apartment
+// (OleInitialize).
 #pragma once
 
 #include <windows.h>

@@ -346,9 +346,10 @@ scenario_dropped_files_convert() {
 # What a screen reader reads of each control through Active Accessibility: roles and names
 # (Wine's standard objects call every control a client area, and name the text area by its
 # whole text), the text area's value the caret's line, hidden controls invisible; and the
-# strip's new verdict is announced as a name change. "focusable" on every control and the
-# unnamed window objects of the buttons are Wine's standard objects' answers; Windows' call
-# only the buttons and the text area focusable, and name a window object by its text.
+# strip's new verdict is announced as a name change. Wine's words: "text" for an editable
+# text (Windows' GetRoleText says "editable text"); "focusable" on every control and the
+# unnamed window objects of the buttons are Wine's standard objects' answers, where Windows'
+# call only the buttons and the text area focusable, and name a window object by its text.
 caret_line_is() { probe accessible | grep -qxF "Scintilla: text \"Listing\" value \"$1\" $2"; }
 
 scenario_screen_readers_read_every_control() {
@@ -390,11 +391,13 @@ msctls_progress32 window: "Conversion progress"
 END
 )
   # What the hidden bar said last: "0%" or "100%", as the conversion's ticks fell.
-  grep -qxE 'msctls_progress32: progress bar "Conversion progress" value "[0-9]+%" invisible focusable' \
-    "$work/accessible" || { cat "$work/accessible"; return 1; }
+  local bar='msctls_progress32: progress bar "Conversion progress"'
+  grep -qxE "$bar value \"[0-9]+%\" invisible focusable" "$work/accessible" ||
+    { cat "$work/accessible"; return 1; }
   # The caret goes to the next line: its text is the value, and a screen reader is told.
   local second_line
-  second_line=$(printf 'CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_')
+  second_line=$(printf 'CDATA\t%s' \
+    '0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_')
   probe events value >"$work/events" &
   events_pid=$!
   wait_until "the probe listens for value changes" grep -qx listening "$work/events"
