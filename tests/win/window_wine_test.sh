@@ -38,7 +38,17 @@ wait_until() {
 
 win_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
 probe() { "$wine" "$probe_exe" "$@"; }
-form_id() { xdotool search --onlyvisible --name '^Quarvel converter$' | head -n 1; }
+# xdotool's search fails when a window goes while it looks (a dialog that just closed): a
+# search that fails or finds nothing is made again, for two seconds.
+form_id() {
+  local id attempt
+  for attempt in {1..20}; do
+    id=$(xdotool search --onlyvisible --name '^Quarvel converter$' 2>/dev/null | head -n 1) || true
+    [ -z "$id" ] || { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 box_shows() { xdotool search --onlyvisible --name "^$1\$"; }
 box_gone() { ! xdotool search --onlyvisible --name "^$1\$"; }
 # Keys to the window as a person types them: the window active first.
