@@ -4,6 +4,8 @@
 //   peak         the process's peak memory (working set, committed)
 //   cli          quarvel-cli.exe's time for the same file, in the same run
 //   first        time from the start until the first text is in the text area
+//   screen reader  the text area's accessible name and value (the caret's line, in the
+//                middle of the listing), as Active Accessibility reads them
 //   copy         Ctrl+C of the whole listing, handled; paste: this process reading it
 //   cancel       time from Esc, a third of the way through a second conversion of the
 //                same file, until the window is idle again; and the same with Esc 0.3 s
@@ -12,6 +14,7 @@
 // Under Wine, on a display: scripts/with-xvfb.sh bench/win_window_bench.sh BUILD-DIR
 #include "win/Unit1.h"
 
+#include <oleacc.h>
 #include <psapi.h>
 #include <windows.h>
 
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +118,31 @@ double CliSeconds(const std::wstring& input) {
     return status == 0 ? seconds : -1;
 }
 
+// IAccessible's interface ID, spelled out: mingw-w64's import library gives its symbol no
+// value of the GUID.
+constexpr IID kAccessibleIid = {
+    0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// What a screen reader asks of the text area first: its name and value; their lengths.
+std::pair<std::size_t, std::size_t> ReadAccessible(HWND memo) {
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(memo, OBJID_CLIENT, kAccessibleIid,
+                                          reinterpret_cast<void**>(&accessible))))
+        return {0, 0};
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr, value = nullptr;
+    accessible->get_accName(self, &name);
+    accessible->get_accValue(self, &value);
+    const std::pair<std::size_t, std::size_t> lengths{SysStringLen(name), SysStringLen(value)};
+    SysFreeString(name);
+    SysFreeString(value);
+    accessible->Release();
+    return lengths;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,9 +169,16 @@ int main(int argc, char** argv) {
                 cli, load.seconds, load.firstText, load.longestTurn * 1000, load.longestMessage,
                 memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
 
+    const HWND memo = FindWindowExW(form.Handle(), nullptr, L"Scintilla", nullptr);
+    SendMessageW(memo, 2024 /* SCI_GOTOLINE */,
+                 SendMessageW(memo, 2154 /* SCI_GETLINECOUNT */, 0, 0) / 2, 0);
+    const Clock::time_point readStart = Clock::now();
+    const auto [nameLength, valueLength] = ReadAccessible(memo);
+    std::printf("  screen reader: name (%zu characters) and value (%zu) in %.2f ms\n", nameLength,
+                valueLength, Seconds(Clock::now() - readStart) * 1000);
+
     // Ctrl+A, Ctrl+C in the text area as the message loop hands them on; then a reader of
     // the clipboard (this process) takes the text.
-    const HWND memo = FindWindowExW(form.Handle(), nullptr, L"Scintilla", nullptr);
     SetFocus(memo);
     SendMessageW(memo, 2013 /* SCI_SELECTALL */, 0, 0);
     BYTE keys[256];

@@ -6,6 +6,7 @@
 #include "win/Unit1.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <shellapi.h>
 #include <windows.h>
 
@@ -41,7 +42,25 @@ void Tell(const std::string& message, int status) {
                 status == 0 ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
+// The window's thread as an apartment of its own, for the whole of its window's life: screen
+// readers call the controls' accessible objects through COM (see win/accessible.h), and the
+// text area's drag and drop needs OLE.
+class OleApartment {
+public:
+    OleApartment() : initialised_(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~OleApartment() {
+        if (initialised_)
+            OleUninitialize();
+    }
+    OleApartment(const OleApartment&) = delete;
+    OleApartment& operator=(const OleApartment&) = delete;
+
+private:
+    bool initialised_;
+};
+
 int RunWindow(HINSTANCE instance, const std::vector<std::string>& files) {
+    const OleApartment apartment;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     TForm1::RegisterClasses(instance);

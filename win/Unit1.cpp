@@ -4,6 +4,7 @@
 #include "platform/windows/wide.h"
 #include "session/window_layout.h"
 #include "session/window_texts.h"
+#include "win/accessible.h"
 
 #include <Scintilla.h>
 #include <commctrl.h>
@@ -140,6 +141,7 @@ TForm1::TForm1(HINSTANCE instance)
     SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     SendMessageW(statusTip_, TTM_SETMAXTIPWIDTH, 0, 32767); // its lines as they are
     ApplyDpi(GetDpiForWindow(hwnd_), nullptr);
+    DescribeForScreenReaders();
     DragAcceptFiles(hwnd_, TRUE);
     // The focus frame always shows where Enter and Space go.
     SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
@@ -266,6 +268,11 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (notice->nmhdr.hwndFrom == MemoOut.Handle() && notice->nmhdr.code == SCN_MODIFIED &&
             (notice->modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
             MemoOut.BeforeChange();
+        // The text area's accessible value is the caret's line: a screen reader reads the
+        // new one.
+        if (notice->nmhdr.hwndFrom == MemoOut.Handle() && notice->nmhdr.code == SCN_UPDATEUI &&
+            (notice->updated & SC_UPDATE_SELECTION) && MemoOut.CaretChangedLine())
+            quarvel::AccessibleValueChanged(MemoOut.Handle());
         return 0;
     }
     case WM_RENDERFORMAT:
@@ -456,6 +463,7 @@ void TForm1::ShowStatus(const quarvel::StatusView& status) {
     status_ = status.text;
     tooltip_ = quarvel::ToWide(status.tooltip);
     SetWindowTextW(lblStatus, quarvel::ToWide(status_.Whole()).c_str());
+    quarvel::AccessibleNameChanged(lblStatus); // what a screen reader announces
     TOOLINFOW tool = {};
     tool.cbSize = sizeof tool;
     tool.hwnd = hwnd_;
@@ -463,6 +471,46 @@ void TForm1::ShowStatus(const quarvel::StatusView& status) {
     tool.lpszText = tooltip_.data();
     SendMessageW(statusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     InvalidateRect(lblStatus, nullptr, TRUE);
+}
+
+// What a screen reader is told of each control: the roles the standard objects may miss
+// (Wine's call every control a client area); the text area named, never by its content
+// (its window text is the whole listing), with the caret's line as its value; the strip
+// named by its text, as a static text is, so that a new verdict is a name change.
+void TForm1::DescribeForScreenReaders() {
+    quarvel::AccessibleTraits button;
+    button.role = ROLE_SYSTEM_PUSHBUTTON; // named by its text, as the standard object has it
+    quarvel::MakeAccessible(btnSelect, button);
+    quarvel::MakeAccessible(btnCancel, button);
+
+    quarvel::AccessibleTraits strip;
+    strip.role = ROLE_SYSTEM_STATICTEXT;
+    strip.name = [this] {
+        const std::string text = status_.Whole();
+        return quarvel::ToWide(text.empty() ? quarvel::kStatusAccessibleName : text);
+    };
+    quarvel::MakeAccessible(lblStatus, strip);
+
+    quarvel::AccessibleTraits progress;
+    progress.role = ROLE_SYSTEM_PROGRESSBAR;
+    progress.name = [] { return quarvel::ToWide(quarvel::kProgressAccessibleName); };
+    progress.value = [bar = progressBar] { // all the bar says, its percent included
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(bar)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextW(bar, text.data(), static_cast<int>(text.size()))));
+        return text;
+    };
+    quarvel::MakeAccessible(progressBar, progress);
+
+    quarvel::AccessibleTraits listing;
+    listing.role = ROLE_SYSTEM_TEXT;
+    listing.name = [] { return quarvel::ToWide(quarvel::kListingAccessibleName); };
+    listing.description = quarvel::ToWide(quarvel::kListingAccessibleDescription);
+    listing.value = [this] { return MemoOut.CaretLine(); };
+    listing.states = [this] {
+        return STATE_SYSTEM_FOCUSABLE | (MemoOut.ReadOnly() ? STATE_SYSTEM_READONLY : 0);
+    };
+    quarvel::MakeAccessible(MemoOut.Handle(), listing);
 }
 
 // The window with a client area of the designed size at dpi, moved inside its monitor's

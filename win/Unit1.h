@@ -75,6 +75,7 @@ private:
     void ShowProgress(const quarvel::ProgressView& progress);
     void ShowStatus(const quarvel::StatusView& status);
     void PlaceStatus();
+    void DescribeForScreenReaders();
     void DrawStatus(const DRAWITEMSTRUCT& item);
 
     HWND btnSelect;

@@ -1,9 +1,13 @@
 #include "memo.h"
 
+#include "platform/windows/wide.h"
+
 #include <Scintilla.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -137,6 +141,24 @@ void TMemo::AppendBytes(std::string_view bytes) {
     if (status == SC_STATUS_BADALLOC)
         throw std::bad_alloc();
     throw std::runtime_error("The text area could not take the listing");
+}
+
+std::wstring TMemo::CaretLine() const {
+    const LRESULT line = Send(SCI_LINEFROMPOSITION, Send(SCI_GETCURRENTPOS));
+    const LRESULT start = Send(SCI_POSITIONFROMLINE, line);
+    const LRESULT end =
+        std::min<LRESULT>(Send(SCI_GETLINEENDPOSITION, line), start + kLineReadLimit);
+    std::string bytes(static_cast<std::size_t>(end - start) + 1, '\0'); // with the NUL it adds
+    Sci_TextRangeFull range{{start, end}, bytes.data()};
+    bytes.resize(
+        static_cast<std::size_t>(Send(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<LPARAM>(&range))));
+    return quarvel::ToWide(bytes);
+}
+
+bool TMemo::CaretChangedLine() {
+    const auto line =
+        static_cast<std::intptr_t>(Send(SCI_LINEFROMPOSITION, Send(SCI_GETCURRENTPOS)));
+    return std::exchange(caretLine_, line) != line;
 }
 
 void TMemo::SetFont(const char* face, int points) {

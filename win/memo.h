@@ -23,6 +23,7 @@ public:
     // Replaces the document with an empty one, so that the old text is freed at once.
     void NewDocument();
     void SetReadOnly(bool readOnly);
+    bool ReadOnly() const { return readOnly_; }
     // While loading, no undo history is kept: it would hold a second copy of the text.
     void SetUndoCollection(bool collect);
     // The room for a long listing, made and let go on the room's thread (one at a time): a
@@ -38,6 +39,12 @@ public:
     // Appends even while read-only. Raises std::bad_alloc when the text area cannot make
     // room (it then holds a part of bytes).
     void AppendBytes(std::string_view bytes);
+    // The line with the caret, without its line end, as a screen reader reads it: read from
+    // the document by its range, never the whole text; at most kLineReadLimit bytes of it.
+    std::wstring CaretLine() const;
+    static constexpr std::intptr_t kLineReadLimit = 64 * 1024;
+    // Whether the caret is on another line than when last asked.
+    bool CaretChangedLine();
     // The font in points, at the window's DPI (Scintilla scales it itself).
     void SetFont(const char* face, int points);
 
@@ -67,6 +74,7 @@ private:
     HWND sideEditor_;
     mutable HWND roomMaker_ = nullptr;
     bool readOnly_ = false;
+    std::intptr_t caretLine_ = 0; // as CaretChangedLine last saw it
     // The copy offered and not read yet: its document (held) and range; or its bytes.
     LRESULT copyDocument_ = 0;
     std::intptr_t copyStart_ = 0, copyEnd_ = 0;

@@ -9,6 +9,12 @@
 //   clipboard      the clipboard's text (CF_UNICODETEXT) as another program gets it, UTF-8
 //   message CODE   the system's text for an error code, as FormatMessage gives it, UTF-8
 //   hold FILE      opens FILE sharing nothing, says "held", and keeps it until killed
+//   accessible     each control as assistive technology reads it (WM_GETOBJECT, through
+//                  AccessibleObjectFromWindow): class, role, name, value, state, description;
+//                  then its window object's name
+//   events name|value  says "listening", then waits for a change of the name (the status
+//                  strip's new verdict) or value (the text area's caret line) of a shown
+//                  control's client area, and shows the control's new name or value
 // Exits with 1, saying why, when there is no such window.
 #include "platform/windows/wide.h"
 
@@ -16,6 +22,9 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <oleacc.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +190,140 @@ int Clipboard() {
     return text ? 0 : Fail("no text on the clipboard");
 }
 
+// IAccessible's interface ID, spelled out: mingw-w64's import library gives its symbol no
+// value of the GUID, and every object asked for it would be missing.
+constexpr IID kAccessibleIid = {
+    0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// A text asked of an object, or nothing when it has none (an error, or no string).
+template <typename Ask> std::optional<std::string> AskText(Ask ask) {
+    BSTR text = nullptr;
+    if (ask(&text) != S_OK || !text)
+        return std::nullopt;
+    std::string utf8 = quarvel::FromWide({text, SysStringLen(text)});
+    SysFreeString(text);
+    return utf8;
+}
+
+// One line: the role as the system words it, the name, then the value and the states a
+// screen reader tells, and the description.
+std::string DescribeAccessible(IAccessible* object, LONG child) {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = child;
+    std::string line;
+    VARIANT role, state;
+    VariantInit(&role);
+    VariantInit(&state);
+    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4) {
+        wchar_t text[128];
+        line += quarvel::FromWide(
+            {text, GetRoleTextW(static_cast<DWORD>(role.lVal), text, std::size(text))});
+    } else {
+        line += "no role";
+    }
+    const auto name = AskText([&](BSTR* text) { return object->get_accName(self, text); });
+    line += name ? " \"" + *name + "\"" : " no name";
+    if (const auto value = AskText([&](BSTR* text) { return object->get_accValue(self, text); }))
+        line += " value \"" + *value + "\"";
+    const LONG states =
+        object->get_accState(self, &state) == S_OK && state.vt == VT_I4 ? state.lVal : 0;
+    line += states & STATE_SYSTEM_INVISIBLE ? " invisible" : " visible";
+    if (states & STATE_SYSTEM_FOCUSABLE)
+        line += " focusable";
+    if (states & STATE_SYSTEM_READONLY)
+        line += " read-only";
+    if (const auto description =
+            AskText([&](BSTR* text) { return object->get_accDescription(self, text); }))
+        line += " description \"" + *description + "\"";
+    VariantClear(&role);
+    VariantClear(&state);
+    return line;
+}
+
+int Accessible(HWND form) {
+    for (HWND child : Children(form)) {
+        IAccessible* object = nullptr;
+        const HRESULT found = AccessibleObjectFromWindow(child, OBJID_CLIENT, kAccessibleIid,
+                                                         reinterpret_cast<void**>(&object));
+        if (FAILED(found) || !object) {
+            Write(ClassOf(child) + ": no accessible object\n");
+            continue;
+        }
+        Write(ClassOf(child) + ": " + DescribeAccessible(object, CHILDID_SELF) + "\n");
+        object->Release();
+        // The window object around the client area: a window's name, from its text unless
+        // the control says otherwise.
+        if (FAILED(AccessibleObjectFromWindow(child, OBJID_WINDOW, kAccessibleIid,
+                                              reinterpret_cast<void**>(&object))) ||
+            !object)
+            continue;
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        const auto name = AskText([&](BSTR* text) { return object->get_accName(self, text); });
+        Write(ClassOf(child) + " window: " + (name ? "\"" + *name + "\"" : "no name") + "\n");
+        object->Release();
+    }
+    return 0;
+}
+
+// The window's process, whose events the probe listens for. Wine 8 delivers none when the
+// hook itself names the process, so the callback picks them.
+DWORD formProcess = 0;
+bool listeningForValue = false; // else for a name
+bool heardChange = false;
+
+// The first change of a shown control's client area in the window's process, as a screen
+// reader tells it: a hidden control's are not heard, and the window's own (OBJID_WINDOW, for
+// its window text) are not what the control says.
+void CALLBACK OnChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (heardChange || object != OBJID_CLIENT || process != formProcess || !IsWindowVisible(window))
+        return;
+    heardChange = true;
+    IAccessible* accessible = nullptr;
+    VARIANT which;
+    VariantInit(&which);
+    std::string what = "no accessible object";
+    if (AccessibleObjectFromEvent(window, object, child, &accessible, &which) == S_OK &&
+        accessible) {
+        const auto text = AskText([&](BSTR* text) {
+            return listeningForValue ? accessible->get_accValue(which, text)
+                                     : accessible->get_accName(which, text);
+        });
+        what = text ? "\"" + *text + "\"" : "nothing";
+        accessible->Release();
+    }
+    VariantClear(&which);
+    Write((listeningForValue ? "value change: " : "name change: ") + ClassOf(window) + " " + what +
+          "\n");
+    PostQuitMessage(0);
+}
+
+int Events(HWND form, bool value, int seconds) {
+    GetWindowThreadProcessId(form, &formProcess);
+    listeningForValue = value;
+    const DWORD event = value ? EVENT_OBJECT_VALUECHANGE : EVENT_OBJECT_NAMECHANGE;
+    HWINEVENTHOOK hook =
+        SetWinEventHook(event, event, nullptr, OnChange, 0, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook)
+        return Fail("cannot listen for events");
+    Write("listening\n");
+    SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER)
+            break;
+        DispatchMessageW(&message);
+    }
+    UnhookWinEvent(hook);
+    return heardChange ? 0 : Fail(value ? "no value change" : "no name change");
+}
+
 } // namespace
 
 int main() {
@@ -191,7 +334,7 @@ int main() {
     if (args.empty())
         return Fail(
             "usage: window_probe controls|text|focus|box TITLE|drop FILE...|frame|clipboard|"
-            "message CODE|hold FILE");
+            "message CODE|hold FILE|accessible|events name|value");
     if (args[0] == L"box" && args.size() == 2)
         return Box(args[1]);
     if (args[0] == L"clipboard")
@@ -211,6 +354,15 @@ int main() {
         return Frame(form);
     if (args[0] == L"drop")
         return Drop(form, {args.begin() + 1, args.end()});
+    const bool events =
+        args[0] == L"events" && args.size() == 2 && (args[1] == L"name" || args[1] == L"value");
+    if (args[0] == L"accessible" || events) {
+        if (FAILED(CoInitialize(nullptr)))
+            return Fail("no COM");
+        const int status = events ? Events(form, args[1] == L"value", 60) : Accessible(form);
+        CoUninitialize();
+        return status;
+    }
     if (args[0] == L"text") {
         HWND memo = FindWindowExW(form, nullptr, L"Scintilla", nullptr);
         if (!memo)

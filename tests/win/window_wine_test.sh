@@ -38,7 +38,17 @@ wait_until() {
 
 win_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
 probe() { "$wine" "$probe_exe" "$@"; }
-form_id() { xdotool search --onlyvisible --name '^Quarvel converter$' | head -n 1; }
+# xdotool's search fails when a window goes while it looks (a dialog that just closed): a
+# search that fails or finds nothing is made again, for two seconds.
+form_id() {
+  local id attempt
+  for attempt in {1..20}; do
+    id=$(xdotool search --onlyvisible --name '^Quarvel converter$' 2>/dev/null | head -n 1) || true
+    [ -z "$id" ] || { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 box_shows() { xdotool search --onlyvisible --name "^$1\$"; }
 box_gone() { ! xdotool search --onlyvisible --name "^$1\$"; }
 # Keys to the window as a person types them: the window active first.
@@ -343,6 +353,75 @@ scenario_dropped_files_convert() {
   close_window
 }
 
+# What a screen reader reads of each control through Active Accessibility: roles and names
+# (Wine's standard objects call every control a client area, and name the text area by its
+# whole text), the text area's value the caret's line, hidden controls invisible; and the
+# strip's new verdict is announced as a name change. Wine's words: "text" for an editable
+# text (Windows' GetRoleText says "editable text"); "focusable" on every control and the
+# unnamed window objects of the buttons are Wine's standard objects' answers, where Windows'
+# call only the buttons and the text area focusable, and name a window object by its text.
+caret_line_is() { probe accessible | grep -qxF "Scintilla: text \"Listing\" value \"$1\" $2"; }
+
+scenario_screen_readers_read_every_control() {
+  printf '\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10' >"$work/s.bin"
+  local saved description
+  saved="Saved $(win_path "$work/s.bin.hex") (107 bytes)"
+  description='description "The hex listing of the file converted last, as saved beside it"'
+  start_window
+  # Before any verdict, the empty strip is named for what it is.
+  probe accessible >"$work/accessible"
+  grep -qxF 'Static: static text "Status" visible focusable' "$work/accessible" ||
+    { cat "$work/accessible"; return 1; }
+  probe events name >"$work/events" &
+  local events_pid=$!
+  wait_until "the probe listens for name changes" grep -qx listening "$work/events"
+  probe drop "$(win_path "$work/s.bin")"
+  check_converted s.bin
+  wait "$events_pid" || { cat "$work/events"; return 1; }
+  diff - "$work/events" <<END
+listening
+name change: Static "$saved"
+END
+  keys Tab
+  wait_until "Tab leaves the focus on the text area" focus_is Scintilla
+  keys ctrl+Home
+  wait_until "the caret is on the first line" caret_line_is ';s.bin_0:' \
+    "visible focusable $description" || { probe accessible; return 1; }
+  probe accessible >"$work/accessible"
+  grep -v '^msctls_progress32: ' "$work/accessible" | diff - <(cat <<END
+Button: push button "Select file..." visible focusable
+Button window: no name
+Static: static text "$saved" visible focusable
+Static window: "$saved"
+Scintilla: text "Listing" value ";s.bin_0:" visible focusable $description
+Scintilla window: "Listing"
+Button: push button "Cancel" invisible focusable
+Button window: no name
+msctls_progress32 window: "Conversion progress"
+END
+)
+  # What the hidden bar said last: "0%" or "100%", as the conversion's ticks fell.
+  local bar='msctls_progress32: progress bar "Conversion progress"'
+  grep -qxE "$bar value \"[0-9]+%\" invisible focusable" "$work/accessible" ||
+    { cat "$work/accessible"; return 1; }
+  # The caret goes to the next line: its text is the value, and a screen reader is told.
+  local second_line
+  second_line=$(printf 'CDATA\t%s' \
+    '0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_')
+  probe events value >"$work/events" &
+  events_pid=$!
+  wait_until "the probe listens for value changes" grep -qx listening "$work/events"
+  keys Down
+  wait_until "the value is the caret's line" caret_line_is "$second_line" \
+    "visible focusable $description" || { probe accessible; return 1; }
+  wait "$events_pid" || { cat "$work/events"; return 1; }
+  diff - "$work/events" <<END
+listening
+value change: Scintilla "$second_line"
+END
+  close_window
+}
+
 scenario_closing_during_a_conversion_ends_the_program() {
   truncate -s 60M "$work/closed.bin"
   start_window "$(win_path "$work/closed.bin")"
@@ -398,6 +477,7 @@ scenarios=("$@")
   esc_cancels_a_60_mb_conversion
   esc_after_the_save_stops_the_showing
   dropped_files_convert
+  screen_readers_read_every_control
   closing_during_a_conversion_ends_the_program
   taskkill_mid_conversion_leaves_nothing
 )
