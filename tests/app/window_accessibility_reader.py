@@ -89,12 +89,17 @@ def main():
     expected_status = f"Saved {work}/dé.bin.hex (108 bytes)"
 
     inserted = []  # (role, name, text) of each text insertion told
+    carets = []  # (name, offset) of each caret move told
 
     def on_insert(event):
         inserted.append((event.source.getRoleName(), event.source.name, event.any_data))
 
+    def on_caret(event):
+        carets.append((event.source.name, event.detail1))
+
     # Listening before the window starts: it asks which events are listened to as it starts.
     pyatspi.Registry.registerEventListener(on_insert, "object:text-changed:insert")
+    pyatspi.Registry.registerEventListener(on_caret, "object:text-caret-moved")
 
     environment = dict(os.environ, HOME=work, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     window = subprocess.Popen([program, "dé.bin"], cwd=work, env=environment)
@@ -167,6 +172,7 @@ def main():
               tuple(text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_CHAR)))
         text.setCaretOffset(99)
         check("caret", 99, wait_for("the caret moved", lambda: text.caretOffset or None))
+        wait_for("the caret move to 99 told", lambda: ("Listing", 99) in carets)
         text.addSelection(11, 16)
         check("selection", (11, 16), tuple(text.getSelection(0)))
     finally:
