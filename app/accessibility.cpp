@@ -18,12 +18,13 @@ using Sci = QsciScintillaBase;
 // The spoken text of the status strip: its whole verdict, where the strip shows it fitted.
 constexpr const char* kSpokenStatus = "quarvelSpokenStatus";
 
-// Where a text item of one kind (a character, a word) holds offset within text, which starts
-// at offset `first` of the whole: as Qt's own text widgets find it, but within one line.
+// A range of UTF-16 indices of a line.
 struct Item {
     int start = 0, end = 0;
 };
 
+// The text item of one kind (a character, a word) of text, one line, that holds its UTF-16
+// index offset, as Qt's own text widgets find it.
 Item ItemAt(const QString& text, int offset, QTextBoundaryFinder::BoundaryType type) {
     QTextBoundaryFinder boundary(type, text);
     boundary.setPosition(offset);
