@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/accessibility.h"
 #include "app/application.h"
 #include "platform/posix/signal_events.h"
 #include "session/window_layout.h"
@@ -88,6 +89,10 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
             [this] { quarvel::RunHandler([this] { btnSelectClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::CancelConversion);
     MemoOut->setFont(font()); // the editor draws with its own style fonts
+    MemoOut->setAccessibleName(quarvel::kListingAccessibleName);
+    MemoOut->setAccessibleDescription(quarvel::kListingAccessibleDescription);
+    progressBar->setAccessibleName(quarvel::kProgressAccessibleName);
+    lblStatus->setAccessibleName(quarvel::kStatusAccessibleName);
     btnSelect->installEventFilter(this);
     btnCancel->installEventFilter(this);
     auto* open = new QShortcut(QKeySequence::Open, this);
@@ -223,9 +228,11 @@ void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
 }
 
 void TForm1::ShowStatus(const quarvel::StatusView& status) {
+    const QString before = QString::fromStdString(status_.Whole());
     status_ = status.text;
     lblStatus->setToolTip(quarvel::Shown(status.tooltip));
     FitStatus();
+    quarvel::AnnounceStatus(*lblStatus, before, QString::fromStdString(status_.Whole()));
 }
 
 // The strip reaches the window's right edge, as the text area does; the path in its text

@@ -1,6 +1,8 @@
 #include "app/memo.h"
 
-#include <QAccessibleWidget>
+#include "app/accessibility.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -15,16 +17,6 @@ namespace quarvel {
 namespace {
 
 constexpr std::size_t kAppendChunk = 1 << 20;
-
-// The widget's own accessibility interface counts characters from the start of the
-// document on every insert and caret move, so each key would cost time in proportion to
-// the caret's position. A plain widget interface keeps typing fast in a long listing.
-QAccessibleInterface* PlainAccessibleMemo(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget && object->inherits("QsciScintillaBase"))
-        return new QAccessibleWidget(widget, QAccessible::EditableText);
-    return nullptr;
-}
 
 constexpr auto kPlainText = "text/plain";
 
@@ -130,7 +122,11 @@ TMemo::TMemo(QWidget* parent)
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { TakeOfferedCopy(); });
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
-    QAccessible::installFactory(quarvel::PlainAccessibleMemo);
+    quarvel::InstallAccessibleInterfaces();
+    connect(this, &QsciScintilla::cursorPositionChanged, this,
+            [this] { quarvel::TellCaretMoved(*this); });
+    connect(this, &QsciScintilla::selectionChanged, this,
+            [this] { quarvel::TellSelectionChanged(*this); });
 
     // No change notifications: each would copy the inserted text.
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
@@ -250,6 +246,12 @@ void TMemo::SetDocument(void* document) {
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
+    // Assistive technology reads by characters: while it listens, the document keeps an
+    // index of them from the start, grown as text comes, rather than made at the first
+    // read of a long listing (once the document is UTF-8: its index counts UTF-8).
+    if (QAccessible::isActive())
+        SendScintilla(SCI_ALLOCATELINECHARACTERINDEX,
+                      static_cast<unsigned long>(SC_LINECHARACTERINDEX_UTF32));
 }
 
 bool TMemo::eventFilter(QObject* watched, QEvent* event) {

@@ -12,12 +12,24 @@
 //   paste        another program (xclip) reading the copied listing, on X11 only
 //   peak         the peak memory after the conversion, and after the copy and paste
 //   key          the slowest of a few keys typed at the end of the listing
-//     window_bench [MB...]   (default: 10 100)
+//   line 1st     a screen reader's first read of one line in the middle of the listing,
+//                through the text area's accessibility interface: it makes the document's
+//                index of characters when nobody listened while the listing loaded
+//   line         the slowest of a few more lines read so, elsewhere in the listing
+//     window_bench [--reader] [MB...]   (default: 10 100)
+// --reader: waits until assistive technology listens, as while a screen reader runs; the text
+// area then keeps its index of characters up to date as the listing loads (which costs load
+// time), so that the first line read takes no longer than the others. With a session bus of
+// its own, its accessibility bus started first:
+//   scripts/with-xvfb.sh env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session -- sh -c
+//     'dbus-send --session --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress &&
+//      build/bench/window_bench --reader 100'
 // Offscreen unless QT_QPA_PLATFORM says otherwise; the clipboard figures mean most on
 // X11: scripts/with-xvfb.sh build/bench/window_bench
 #include "app/Unit1.h"
 #include "app/application.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,6 +47,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -134,6 +147,31 @@ double KeyChordMilliseconds(TForm1& form, Qt::Key key) {
     return Milliseconds(timer);
 }
 
+// Reads one line through the text area's accessibility interface, as a screen reader
+// does: the character count and the line at offset.
+double LineReadMilliseconds(TForm1& form, double fraction) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form.MemoOut);
+    QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+    if (!text)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    int start = 0, end = 0;
+    const QString line = text->textAtOffset(static_cast<int>(text->characterCount() * fraction),
+                                            QAccessible::LineBoundary, &start, &end);
+    const double ms = Milliseconds(timer);
+    return line.isEmpty() || end - start != line.size() ? -2 : ms;
+}
+
+// The first read of a line in the middle, and the slowest of a few more.
+std::pair<double, double> LineReads(TForm1& form) {
+    const double first = LineReadMilliseconds(form, 0.5);
+    double slowest = 0;
+    for (const double fraction : {0.1, 0.3, 0.7, 0.9, 0.5})
+        slowest = std::max(slowest, LineReadMilliseconds(form, fraction));
+    return {first, slowest};
+}
+
 // Another program pastes the clipboard (into wc, which counts the bytes); this one serves
 // it meanwhile. Returns the time, or a negative number when there is no such program or
 // it got other bytes.
@@ -192,14 +230,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::vector<int> sizesMB;
-    for (int i = 1; i < argc; ++i)
-        sizesMB.push_back(std::atoi(argv[i]));
+    bool reader = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--reader")
+            reader = true;
+        else
+            sizesMB.push_back(std::atoi(argv[i]));
+    }
     if (sizesMB.empty())
         sizesMB = {10, 100};
     int qtArgc = 1;
     TApplication application(qtArgc, argv, [](QMessageBox& box) {
         std::fprintf(stderr, "error: %s\n", qPrintable(box.text()));
     });
+    QElapsedTimer waited;
+    waited.start();
+    while (reader && !QAccessible::isActive() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    std::printf("assistive technology %s\n", QAccessible::isActive() ? "listening" : "absent");
     QTemporaryDir folder;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
 
@@ -217,11 +265,11 @@ int main(int argc, char** argv) {
         std::printf("load average before the runs: %s\n",
                     loadAverage.readLine().split(' ').mid(0, 3).join(' ').constData());
     std::printf("%s platform; targets: shown+saved 2.5x cli, first text 0.3 s, gap 50 ms (copy "
-                "included), Esc 200 ms, peak 1.3x the listing\n",
+                "included), Esc 200 ms, peak 1.3x the listing, line 50 ms\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("%6s %8s %7s %15s %7s %6s %8s %8s %8s %7s %7s %8s %9s %7s\n", "input", "listing",
-                "cli", "shown+saved", "first", "gap", "esc 0.3s", "esc mid", "sel-all", "copy",
-                "paste", "peak", "peak+copy", "key");
+    std::printf("%6s %8s %7s %15s %7s %6s %8s %8s %8s %7s %7s %8s %9s %7s %9s %8s\n", "input",
+                "listing", "cli", "shown+saved", "first", "gap", "esc 0.3s", "esc mid", "sel-all",
+                "copy", "paste", "peak", "peak+copy", "key", "line 1st", "line");
     for (const int mb : sizesMB) {
         input = folder.filePath(QString("input-%1MB.bin").arg(mb));
         if (!WriteRandomFile(input, qint64(mb) * 1000 * 1000))
@@ -241,6 +289,7 @@ int main(int argc, char** argv) {
         }
         const double peak = PeakMiB();
         const qint64 listingBytes = form.MemoOut->Bytes().size();
+        const auto [firstLineMs, lineMs] = LineReads(form);
         const double keyMs = KeyMilliseconds(form);
         const double selectAllMs = KeyChordMilliseconds(form, Qt::Key_A);
         const double copyMs = KeyChordMilliseconds(form, Qt::Key_C);
@@ -263,9 +312,10 @@ int main(int argc, char** argv) {
         char shown[32];
         std::snprintf(shown, sizeof shown, "%.2f s (%.1fx)", loadMs / 1000, loadMs / cliMs);
         std::printf("%3d MB %5.0f MB %5.2f s %15s %5.2f s %3.0f ms %5.0f ms %5.0f ms %5.1f ms "
-                    "%5.2f s %7s %4.0f MiB %5.0f MiB %4.2f ms\n",
+                    "%5.2f s %7s %4.0f MiB %5.0f MiB %4.2f ms %6.1f ms %5.2f ms\n",
                     mb, listingBytes / 1e6, cliMs / 1000, shown, firstMs / 1000, gapMs, early,
-                    middle, selectAllMs, copyMs / 1000, paste, peak, peakWithCopy, keyMs);
+                    middle, selectAllMs, copyMs / 1000, paste, peak, peakWithCopy, keyMs,
+                    firstLineMs, lineMs);
         std::fflush(stdout);
         QFile::remove(input);
         QFile::remove(input + ".hex");

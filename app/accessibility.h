@@ -1,0 +1,26 @@
+// What assistive technology (a screen reader, through AT-SPI) is told about the window: the
+// window as a frame, the text area's text read by range, line and character straight from
+// its document, and the status strip as a live status that announces each new verdict.
+// On the window's thread only.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class TMemo;
+
+namespace quarvel {
+
+// Installs the interfaces the window's parts are read through. Called when a text area is
+// made, after the editor's own factory: the latest factory is asked first.
+void InstallAccessibleInterfaces();
+
+// Tells assistive technology that the caret, or the selection, of memo moved.
+void TellCaretMoved(TMemo& memo);
+void TellSelectionChanged(TMemo& memo);
+
+// The strip's text changed from before to now (whole, not as fitted to the strip): sent as
+// a change of its text, which a screen reader announces as a live status.
+void AnnounceStatus(QLabel& strip, const QString& before, const QString& now);
+
+} // namespace quarvel
