@@ -54,7 +54,9 @@ check "SIGPIPE, then SIGTERM: ended by SIGTERM (143)" 143 "$status"
 
 # Under a limit: started, given until its window shows (or it ends) and then SIGTERM.
 ends_under_limit() { # KILOBYTES INPUT
-  (ulimit -v "$1" && exec env DISPLAY="$display" "$program" "$2") >"$work/err" 2>&1 &
+  rm -f "$work/core"
+  (ulimit -v "$1" && ulimit -c unlimited 2>/dev/null; cd "$work" &&
+    exec env DISPLAY="$display" "$program" "$2") >"$work/err" 2>&1 &
   local pid=$! how=itself
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
@@ -82,7 +84,13 @@ ends_under_limit() { # KILOBYTES INPUT
     echo ok
   else
     echo "$1 KB, $(basename "$2"): ended ($how) with status $status: $(tail -n 3 "$work/err")"
+    crash_report >&2
   fi
+}
+# Where a crash left a core (the kernel's core_pattern permitting), where it crashed.
+crash_report() {
+  [ -f "$work/core" ] && command -v gdb >/dev/null || return 0
+  gdb -batch -ex 'thread apply all bt 25' "$program" "$work/core" 2>/dev/null | grep -E '^(Thread|#)'
 }
 truncate -s 200M "$work/big.bin" # its listing does not fit under any of these limits
 for kilobytes in $(seq 250000 10000 600000); do
