@@ -2,6 +2,7 @@
 
 #include "engine/shown_name.h"
 #include "platform/memory.h"
+#include "session/window_controller.h"
 
 #include <QByteArrayView>
 #include <QSemaphore>
@@ -92,9 +93,7 @@ void KeepPaintingThreads() {
 }
 
 void EndIfNoRoomToPaint() {
-    // Qt paints into an image as big as the window (1.6 MB; 8 MB maximized on a 1920x1080
-    // screen) and crashes where that image cannot be had.
-    constexpr std::uint64_t kRoomToPaint = 16 << 20;
+    constexpr std::uint64_t kRoomToPaint = WindowController::kRoomToPaint;
     const std::uint64_t spare = SpareMemory();
     if (spare < kRoomToPaint)
         End(QString("not enough memory for the window (%1 MiB left, it needs %2 MiB)")

@@ -234,6 +234,15 @@ ProgressView WindowController::ProgressNow() const {
     return view;
 }
 
+// Text without room of its own grows by copying itself (twice its size for a moment): it
+// takes at most a quarter of the memory to spare, beside the text queued for the window and
+// the window's own painting.
+std::uint64_t WindowController::ShowLimitWithoutRoom() const {
+    const std::uint64_t kept = options_.session.maxQueuedBytes + kRoomToPaint;
+    const std::uint64_t spare = options_.session.spareMemory();
+    return spare > kept ? (spare - kept) / 4 : 0;
+}
+
 // A listing longer than its first part gets room of its own: shorter ones grow cheaply.
 // The text moves into the room once there is text to move.
 std::size_t WindowController::SettleRoom() {
@@ -248,7 +257,7 @@ std::size_t WindowController::SettleRoom() {
         if (room > kFirstPart && options_.room.make)
             room_.Ask(room, ListingLinesEstimate(static_cast<std::uint64_t>(inputBytes)));
         else if (room == 0) // text without room grows by copying itself, which takes memory
-            showLimit_ = options_.session.spareMemory() / 4;
+            showLimit_ = ShowLimitWithoutRoom();
     }
     if (shownBytes_ > 0)
         if (void* room = room_.Take())

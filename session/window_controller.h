@@ -79,6 +79,10 @@ public:
 
     // Shown at once while the room for a long listing is made; the rest waits for the room.
     static constexpr std::size_t kFirstPart = 1 << 20;
+    // What a window needs to paint, whatever else takes memory: its toolkit paints into an
+    // image as big as the window (1.6 MB; 8 MB maximized on a 1920x1080 screen), and a
+    // toolkit that cannot have that image crashes.
+    static constexpr std::uint64_t kRoomToPaint = 16 << 20;
 
     explicit WindowController(Options options);
     // Cancels a running conversion and waits for its worker.
@@ -143,6 +147,7 @@ private:
     // Text shown without room grows by copying itself: past a quarter of the memory to
     // spare, a copy could fail halfway through the text area's own structures, so the
     // showing stops there as if the text area were out of memory (the save goes on).
+    std::uint64_t ShowLimitWithoutRoom() const;
     std::uint64_t showLimit_ = UINT64_MAX;
     ListingRoom room_; // last: its thread may wake the window until it goes
 };

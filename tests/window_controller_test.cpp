@@ -373,11 +373,12 @@ TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
 }
 
 // A listing with no room made for it (too little memory to spare) is shown up to a quarter
-// of the memory to spare: past that, the text area's copies of itself as it grows could
-// fail halfway. The save goes on.
+// of the memory to spare beside the text queue (here 1 MiB) and the room to paint (16 MiB):
+// past that, the text area's copies of itself as it grows could fail halfway, or leave the
+// window no memory to paint with. The save goes on.
 TEST_F(WindowControllerTest, WithoutRoomTheShowingStopsWhileMemoryIsLeft) {
-    FakeWindow window;
-    window.spare = 4 * kMiB; // the listing takes 16 MB
+    FakeWindow window(kMiB);
+    window.spare = 21 * kMiB; // the listing takes 16 MB: 1 MiB shown
     const std::string path = Big("big.bin");
 
     ASSERT_TRUE(window.Start({path}));
