@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     quarvel::ReserveStandardStreams();
     // Before any thread starts: saves run on the session's worker.
     quarvel::posix::ReadProcessSettings();
+    quarvel::ShareOneHeapUnderAnAddressLimit();
     try {
         // Before any thread starts, so that every thread has them blocked.
         quarvel::posix::DeliverTerminationSignals(quarvel::OnTerminationSignal);

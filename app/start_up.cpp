@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
+#include <sys/resource.h>
 
 namespace quarvel {
 namespace {
@@ -69,6 +71,12 @@ void Watch(QtMsgType type, const QMessageLogContext& context, const QString& tex
 }
 
 } // namespace
+
+void ShareOneHeapUnderAnAddressLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
+}
 
 void WatchStartUp() {
     watching = true;

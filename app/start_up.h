@@ -6,6 +6,11 @@
 
 namespace quarvel {
 
+// Before any thread starts: under an address-space limit (ulimit -v), every thread shares
+// one heap. Each thread's heap of its own reserves 64 MiB of address space, and a few of
+// them left too little under such a limit for the window to paint.
+void ShareOneHeapUnderAnAddressLimit();
+
 // From before the application object is made until EndStartUpWatch: a display that cannot
 // be opened or a thread that cannot be started ends the program at once.
 void WatchStartUp();
