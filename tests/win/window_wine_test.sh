@@ -30,6 +30,7 @@ wait_until() {
   until "$@" >/dev/null 2>&1; do
     if [ "$SECONDS" -ge "$deadline" ]; then
       echo "FAIL: timed out waiting until $what"
+      probe controls 2>&1 | sed 's/^/  window: /' || true
       return 1
     fi
     sleep 0.1
@@ -321,16 +322,24 @@ scenario_esc_cancels_a_60_mb_conversion() {
   close_window
 }
 
-# The listing of 12 MB of zeros (65 MB) is saved long before the window has shown it: Esc
-# then stops the showing at once, and the strip says so.
+# Once the listing of 12 MB of zeros (65 MB) is saved, up to 16 MiB of it is still to be
+# shown. The program is stopped the moment the file is there, so that Esc reaches it before
+# the rest is shown whatever the machine's speed; the strip then says not all is shown.
 scenario_esc_after_the_save_stops_the_showing() {
   truncate -s 12M "$work/saved.bin"
   expected_listing saved.bin
-  local bytes
+  local bytes deadline=$((SECONDS + 60))
   bytes=$(stat -c %s "$work/expected/saved.bin.hex" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta')
-  start_window "$(win_path "$work/saved.bin")"
-  wait_until "the listing is saved" test -e "$work/saved.bin.hex"
-  keys Escape
+  start_window
+  xdotool windowactivate --sync "$(form_id)" # for the key sent while the program is stopped
+  probe drop "$(win_path "$work/saved.bin")"
+  until [ -e "$work/saved.bin.hex" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "FAIL: the listing is not saved"; return 1; }
+    sleep 0.01
+  done
+  kill -STOP "$window_pid"
+  xdotool key Escape
+  kill -CONT "$window_pid"
   wait_until "the strip says not all is shown" status_is \
     "Saved $(win_path "$work/saved.bin.hex") ($bytes bytes); not all of it is shown: Cancelled"
   cmp "$work/saved.bin.hex" "$work/expected/saved.bin.hex"
