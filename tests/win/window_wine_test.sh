@@ -338,7 +338,7 @@ scenario_esc_after_the_save_stops_the_showing() {
     sleep 0.01
   done
   kill -STOP "$window_pid"
-  xdotool key Escape
+  xdotool key Escape || { kill -CONT "$window_pid"; return 1; }
   kill -CONT "$window_pid"
   wait_until "the strip says not all is shown" status_is \
     "Saved $(win_path "$work/saved.bin.hex") ($bytes bytes); not all of it is shown: Cancelled"
