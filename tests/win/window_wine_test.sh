@@ -323,8 +323,9 @@ scenario_esc_cancels_a_60_mb_conversion() {
 }
 
 # Once the listing of 12 MB of zeros (65 MB) is saved, up to 16 MiB of it is still to be
-# shown. The program is stopped the moment the file is there, so that Esc reaches it before
-# the rest is shown whatever the machine's speed; the strip then says not all is shown.
+# shown (about a quarter of a second). The program is stopped the moment the file is there,
+# so that Esc reaches it before the rest is shown, however long sending the key takes; the
+# strip then says not all is shown.
 scenario_esc_after_the_save_stops_the_showing() {
   truncate -s 12M "$work/saved.bin"
   expected_listing saved.bin
