@@ -6,6 +6,7 @@
 #include "platform/cancel_flag.h"
 #include "platform/file_identity.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,27 @@ namespace quarvel {
 enum class Existing {
     kReplace, // replace it (the listing of a file is always rewritten)
     kRefuse,  // leave it and fail with FileExistsError, also when it appears while writing
+};
+
+// Reads back what an OutputFile writes, through a descriptor (a handle on Windows) of its
+// own on the same file: whatever another program does to the file's name meanwhile, and
+// after the output is put in place or given up, it reads the bytes that output wrote. It
+// may read on another thread while the output writes, and sees what the output has handed
+// to the system so far (its own buffer not yet).
+class WrittenFile {
+public:
+    WrittenFile(WrittenFile&& other) noexcept;
+    WrittenFile& operator=(WrittenFile&&) = delete;
+    ~WrittenFile();
+
+    // Up to size bytes from offset into `into`: fewer, down to none, where what is written
+    // so far ends. A failure raises EInOutError.
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size) const;
+
+private:
+    friend class OutputFile;
+    explicit WrittenFile(std::intptr_t fd) : fd_(fd) {}
+    std::intptr_t fd_; // an int descriptor on POSIX, a HANDLE on Windows
 };
 
 // Writes go to a file with no name (or, where the file system cannot make one, a hidden
@@ -81,6 +103,10 @@ public:
             buffer_.append(bytes);
     }
     void Commit();
+    // A reader of what this output writes, from its first byte; none for standard output
+    // and a stream (a FIFO, a device), whose bytes are gone once written, nor when the
+    // system has no descriptor left to give.
+    std::optional<WrittenFile> ReadBack() const;
     // Bytes written so far: the file's size once committed.
     std::uint64_t BytesWritten() const { return written_; }
 

@@ -1,9 +1,8 @@
 #include "session/conversion_session.h"
 
-#include "engine/listing.h"
+#include "engine/line_list.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
-#include "session/listing_feed.h"
 
 #include <stdexcept>
 #include <system_error>
@@ -14,15 +13,13 @@ namespace {
 
 // Tells when the input's first bytes have come: the listing's first data line follows its
 // first label.
-class WatchedFeed : public ListingFeed {
+class WatchedLines : public StreamedLines {
 public:
-    WatchedFeed(std::atomic<bool>& dataCame, std::size_t chunkBytes, HandOnFn handOn, SavedFn saved,
-                const CancelFlag* cancel, TextLineEnds ends)
-        : ListingFeed(chunkBytes, std::move(handOn), std::move(saved), cancel, ends),
-          dataCame_(dataCame) {}
+    WatchedLines(std::atomic<bool>& dataCame, OpenFn open)
+        : StreamedLines(std::move(open)), dataCame_(dataCame) {}
 
     void AddAscii(std::string_view s) override {
-        ListingFeed::AddAscii(s);
+        StreamedLines::AddAscii(s);
         if (Count() == 2)
             dataCame_ = true;
     }
@@ -34,7 +31,8 @@ private:
 } // namespace
 
 ConversionSession::ConversionSession(const std::string& path, WakeFn wake, Options options)
-    : path_(path), wake_(std::move(wake)), options_(std::move(options)) {
+    : path_(path), wake_(std::move(wake)), options_(std::move(options)),
+      text_(options_.textLineEnds) {
     try {
         worker_ = std::thread([this] { Work(); });
     } catch (const std::system_error& e) { // no room or no leave for one more thread
@@ -51,9 +49,6 @@ ConversionSession::~ConversionSession() {
         std::lock_guard lock(mutex_);
         cancel_ = true;
         showing_ = false; // nobody takes text any more
-        chunks_.clear();
-        queuedBytes_ = 0;
-        roomFreed_.notify_all();
     }
     if (worker_.joinable())
         worker_.join();
@@ -70,7 +65,6 @@ void ConversionSession::Cancel() {
         if (outcome_) // the worker is done: the front end is to take the outcome
             WakeLocked();
     }
-    roomFreed_.notify_all();
 }
 
 bool ConversionSession::Showing() const {
@@ -85,22 +79,21 @@ bool ConversionSession::CanStop() const {
     return ShowingLeftLocked();
 }
 
-bool ConversionSession::ShowingLeftLocked() const {
-    return showing_ && !(outcome_ && chunks_.empty());
-}
-
 void ConversionSession::Work() {
     SessionOutcome outcome;
     try {
-        WatchedFeed lines(
-            dataCame_, kChunkBytes, [this](std::string&& chunk) { Push(std::move(chunk)); },
-            [this] { MarkSaved(); }, &cancel_, options_.textLineEnds);
+        WatchedLines lines(dataCame_,
+                           [this](const std::string& path) { return OpenListing(path); });
         JobControl job;
         job.cancel = &cancel_;
         job.progress = [this](const JobProgress& progress) {
             inputOpen_ = true;
             bytesRead_ = progress.bytesRead;
             totalBytes_ = progress.totalBytes;
+            {
+                std::lock_guard lock(mutex_);
+                WakeLocked(); // more of the listing is in its file by now
+            }
             if (options_.onProgress)
                 options_.onProgress(progress);
         };
@@ -108,6 +101,11 @@ void ConversionSession::Work() {
         outcome.kind = SessionOutcome::Kind::kSaved;
         outcome.listingPath = saved.path;
         outcome.listingBytes = saved.bytes;
+        std::lock_guard lock(mutex_);
+        saved_ = saved;
+        if (!written_ && showing_)
+            StopShowingLocked(std::make_exception_ptr(
+                std::runtime_error("It went to a FIFO or device, which cannot be read back")));
     } catch (const Cancelled&) {
         outcome.kind = SessionOutcome::Kind::kCancelled;
     } catch (...) {
@@ -117,28 +115,13 @@ void ConversionSession::Work() {
     Finish(std::move(outcome));
 }
 
-void ConversionSession::Push(std::string&& chunk) {
-    std::unique_lock lock(mutex_);
-    const auto mayGoOn = [this] {
-        return queuedBytes_ < options_.maxQueuedBytes || !showing_ || (cancel_ && !saved_);
-    };
-    if (!mayGoOn()) {
-        waitsForRoom_ = true;
-        roomFreed_.wait(lock, mayGoOn);
-        waitsForRoom_ = false;
-    }
-    if (cancel_ && !saved_)
-        throw Cancelled();
-    if (!showing_)
-        return;
-    queuedBytes_ += chunk.size();
-    chunks_.push_back(std::move(chunk));
-    WakeLocked();
-}
-
-void ConversionSession::MarkSaved() {
+OutputFile ConversionSession::OpenListing(const std::string& path) {
+    OutputFile out(path, Existing::kReplace, &cancel_);
+    std::optional<WrittenFile> reader = out.ReadBack();
     std::lock_guard lock(mutex_);
-    saved_ = true;
+    if (reader && !written_) // never replaced: the front end reads it without the lock
+        written_.emplace(std::move(*reader));
+    return out;
 }
 
 void ConversionSession::Finish(SessionOutcome outcome) {
@@ -159,33 +142,68 @@ bool ConversionSession::Deliver(const SinkFn& sink, std::chrono::milliseconds bu
     const auto start = std::chrono::steady_clock::now();
     std::size_t handedOn = 0;
     for (bool first = true;; first = false) {
-        std::string chunk;
+        bool workerDone = false;
         {
             std::lock_guard lock(mutex_);
-            // (A cancel empties the queue of a listing never saved: nothing of it is shown.)
-            if (chunks_.empty()) {
-                wakePending_ = false; // the next text or the outcome wakes the front end again
+            if (!ShowingLeftLocked()) {
+                wakePending_ = false;
                 return false;
             }
             if (handedOn >= byteLimit ||
                 (!first && std::chrono::steady_clock::now() - start >= budget))
                 return true;
-            chunk = std::move(chunks_.front());
-            chunks_.pop_front();
-            queuedBytes_ -= chunk.size();
-            handedOn += chunk.size();
-            roomFreed_.notify_all();
+            workerDone = outcome_.has_value();
         }
+        std::string text;
+        bool more = false;
         try {
-            sink(chunk);
+            more = ReadNext(workerDone, text);
+            if (!text.empty())
+                sink(text);
         } catch (...) {
             StopShowing(std::current_exception());
             return false;
         }
+        handedOn += text.size();
+        if (more)
+            continue;
+        std::lock_guard lock(mutex_);
+        if (workerDone) {
+            shownAll_ = true;
+            wakePending_ = false;
+            return false;
+        }
+        if (outcome_)
+            continue; // the worker ended meanwhile: on to the file's end
+        // Shown up to what the file holds now: the worker's next progress, its end, or the
+        // front end's progress timer brings the front end back.
+        wakePending_ = false;
+        return false;
     }
 }
 
-// The rest of the text is dropped, now and as it comes; the conversion goes on and saves.
+bool ConversionSession::ReadNext(bool workerDone, std::string& text) {
+    const WrittenFile* file = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (written_)
+            file = &*written_;
+    }
+    if (file) {
+        readBuffer_.resize(kChunkBytes);
+        const std::size_t n = file->ReadAt(readBack_, readBuffer_.data(), readBuffer_.size());
+        if (n > 0) {
+            readBack_ += n;
+            text_.Take(std::string_view(readBuffer_.data(), n), text);
+            return true;
+        }
+    }
+    if (workerDone) // the file is whole: its last line too
+        text_.Finish(text);
+    return false;
+}
+
+// The rest of the text is not shown; the conversion goes on and saves.
 void ConversionSession::StopShowing(std::exception_ptr failure) {
     std::lock_guard lock(mutex_);
     StopShowingLocked(failure);
@@ -194,15 +212,12 @@ void ConversionSession::StopShowing(std::exception_ptr failure) {
 void ConversionSession::StopShowingLocked(std::exception_ptr failure) {
     showing_ = false;
     displayFailure_ = failure;
-    chunks_.clear();
-    queuedBytes_ = 0;
     wakePending_ = false;
-    roomFreed_.notify_all();
 }
 
 std::optional<SessionOutcome> ConversionSession::TakeOutcome() {
     std::lock_guard lock(mutex_);
-    if (!outcome_ || !chunks_.empty() || outcomeTaken_)
+    if (!outcome_ || outcomeTaken_ || ShowingLeftLocked())
         return std::nullopt;
     outcomeTaken_ = true;
     SessionOutcome outcome = *outcome_;
@@ -214,6 +229,11 @@ JobProgress ConversionSession::Progress() const {
     return {bytesRead_, totalBytes_};
 }
 
+std::optional<SavedListing> ConversionSession::Saved() const {
+    std::lock_guard lock(mutex_);
+    return saved_;
+}
+
 std::uint64_t ConversionSession::RoomWorthReserving() const {
     const std::int64_t inputBytes = totalBytes_;
     if (inputBytes < 0)
@@ -222,16 +242,6 @@ std::uint64_t ConversionSession::RoomWorthReserving() const {
         ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_),
                             LineEndBytes(options_.textLineEnds));
     return listing <= options_.spareMemory() / 2 ? listing : 0;
-}
-
-std::size_t ConversionSession::QueuedBytes() const {
-    std::lock_guard lock(mutex_);
-    return queuedBytes_;
-}
-
-bool ConversionSession::WaitsForRoom() const {
-    std::lock_guard lock(mutex_);
-    return waitsForRoom_;
 }
 
 } // namespace quarvel

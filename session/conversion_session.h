@@ -1,18 +1,20 @@
-// A window's conversion: the engine runs on a worker thread and saves the listing, while
-// the window's own thread takes the listing's text in bounded chunks to show it. Knows no
-// toolkit: a front end wakes its event loop when told to and pulls from its own thread.
+// A window's conversion: the engine converts and saves the listing on a worker thread at
+// its own pace, as the command line does, and never waits for the window; the window's own
+// thread reads the listing back from the file being saved, in bounded pieces, to show it.
+// Knows no toolkit: a front end wakes its event loop when told to and pulls from its own
+// thread.
 #pragma once
 
 #include "engine/job.h"
+#include "engine/listing.h"
 #include "platform/memory.h"
-#include "session/listing_feed.h"
+#include "platform/output_file.h"
+#include "session/listing_text.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -30,8 +32,8 @@ struct SessionOutcome {
     std::string listingPath;        // kSaved: where the listing went
     std::uint64_t listingBytes = 0; // kSaved: its size
     std::exception_ptr failure;     // kFailed: why
-    // Set when the text could not all be shown (the sink threw, e.g. std::bad_alloc);
-    // the listing file does not depend on it.
+    // Set when the text could not all be shown (the sink threw, e.g. std::bad_alloc, or a
+    // cancel stopped it); the listing file does not depend on it.
     std::exception_ptr displayFailure;
 };
 
@@ -45,13 +47,11 @@ public:
     // and the listing is still saved.
     using SinkFn = std::function<void(std::string_view text)>;
 
-    // Text waiting for the front end beyond this makes the engine wait, so memory stays
-    // bounded when showing is slower than converting.
-    static constexpr std::size_t kMaxQueuedBytes = 16 << 20;
+    // The listing file is read back this much at a time: all the memory the showing takes
+    // beside the text area's own text.
     static constexpr std::size_t kChunkBytes = 256 << 10;
 
     struct Options {
-        std::size_t maxQueuedBytes = kMaxQueuedBytes;
         ProgressFn onProgress; // on the worker thread, as the input is read (tests, benchmarks)
         // How much memory the process could still take (tests make it scarce or plenty);
         // asked by RoomWorthReserving, on whichever thread calls it.
@@ -71,8 +71,8 @@ public:
     ConversionSession& operator=(const ConversionSession&) = delete;
 
     // Any thread. The conversion stops at its next read, saves nothing, and leaves any
-    // earlier listing as it was; the text still queued is dropped. Once the listing is
-    // saved, a cancel cannot undo it: it stops the showing instead, and the outcome tells
+    // earlier listing as it was; nothing more of it is shown. Once the listing is saved, a
+    // cancel cannot undo it: it stops the showing instead, and the outcome tells
     // (displayFailure: Cancelled) unless all of the text had been shown.
     void Cancel();
     // Whether text is still handed on: not once the sink failed or a cancel stopped it.
@@ -81,16 +81,22 @@ public:
     // of a saved one still to show.
     bool CanStop() const;
 
-    // The front end's thread: hands waiting text to sink, a chunk at a time, until none is
-    // left, budget has passed or the chunks handed on reach byteLimit. True while text is
-    // left to take.
+    // The front end's thread: hands the text of what the file holds so far to sink, a
+    // piece at a time, until none is left, budget has passed or the text handed on reaches
+    // byteLimit. True while text is left to take.
     bool Deliver(const SinkFn& sink, std::chrono::milliseconds budget,
                  std::size_t byteLimit = SIZE_MAX);
 
-    // The outcome, once the worker has ended and every chunk has been delivered; given once.
+    // The outcome, once the worker has ended and all of the text has been shown (or the
+    // showing stopped); given once.
     std::optional<SessionOutcome> TakeOutcome();
 
     JobProgress Progress() const;
+    // Any thread: where the listing was saved and its size, from the moment it is in place,
+    // while its text may still be on its way.
+    std::optional<SavedListing> Saved() const;
+    // The front end's thread: the bytes of the listing file read back and shown so far.
+    std::uint64_t ListingBytesShown() const { return readBack_; }
     // Any thread: whether the input is open (a FIFO's open waits for a writer), and whether
     // its first bytes have come (a line's worth, or all of a shorter input).
     bool InputOpen() const { return inputOpen_; }
@@ -103,20 +109,17 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // For tests and benchmarks: text waiting now, and whether the worker waits for room.
-    std::size_t QueuedBytes() const;
-    bool WaitsForRoom() const;
-
 private:
     void Work();
-    void Push(std::string&& chunk); // worker thread; waits for room
-    void MarkSaved();               // worker thread
+    OutputFile OpenListing(const std::string& path); // worker thread: keeps a reader of it
     void Finish(SessionOutcome outcome);
     void WakeLocked();
+    // The next piece of the file's text into text; false once the file has given all.
+    bool ReadNext(bool workerDone, std::string& text);
     void StopShowing(std::exception_ptr failure);
     void StopShowingLocked(std::exception_ptr failure);
-    // Text of the listing is still to be shown: the worker is not done, or text is queued.
-    bool ShowingLeftLocked() const;
+    // Text of the listing is still to be shown.
+    bool ShowingLeftLocked() const { return showing_ && !shownAll_; }
 
     const std::string path_;
     const WakeFn wake_;
@@ -127,14 +130,19 @@ private:
     std::atomic<bool> inputOpen_{false};
     std::atomic<bool> dataCame_{false};
 
+    // The front end's thread only.
+    std::uint64_t readBack_ = 0;
+    ListingText text_;
+    std::string readBuffer_;
+
     mutable std::mutex mutex_; // guards the members below
-    std::condition_variable roomFreed_;
-    std::deque<std::string> chunks_;
-    std::size_t queuedBytes_ = 0;
-    bool waitsForRoom_ = false;
+    // The listing file as it is written: set by the worker once, before any of it is
+    // written, and kept until the session ends.
+    std::optional<WrittenFile> written_;
     bool wakePending_ = false;
-    bool saved_ = false;  // the listing is in place: too late to cancel
-    bool showing_ = true; // false once the sink failed or the session is going away
+    std::optional<SavedListing> saved_; // the listing is in place: too late to cancel
+    bool showing_ = true;               // false once the sink failed or a cancel stopped it
+    bool shownAll_ = false;             // the text of all the file holds has been handed on
     std::exception_ptr displayFailure_;
     std::optional<SessionOutcome> outcome_; // set by the worker as it ends
     bool outcomeTaken_ = false;

@@ -69,7 +69,7 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
     if (!session_)
         return update;
     const std::size_t allowed = SettleRoom();
-    if (allowed == 0 && session_->QueuedBytes() > 0)
+    if (allowed == 0)
         return update; // the room wakes the window once it has come
     const auto count = [&](std::string_view text) {
         if (shownBytes_ + text.size() > showLimit_)
@@ -171,6 +171,9 @@ WindowUpdate WindowController::Tick() {
     if (session_) {
         update.progress = ProgressNow();
         FollowCancel(update);
+        // The listing's file may hold text that no wake-up announced: its last megabytes
+        // reach the file only as the worker ends, or a slow stream fills its buffers.
+        update.deliverAgain = session_->Showing();
     }
     return update;
 }
@@ -214,6 +217,15 @@ ProgressView WindowController::ProgressNow() const {
     const std::string position = files_.Position();
     ProgressView view;
     view.text = position.empty() ? "" : position + "  ";
+    if (const std::optional<SavedListing> saved = session_->Saved()) { // what is shown of it
+        const std::uint64_t shown = session_->ListingBytesShown();
+        view.percent =
+            saved->bytes == 0
+                ? 100
+                : static_cast<int>(std::min<std::uint64_t>(shown * 100 / saved->bytes, 100));
+        view.text += ShowingProgress(saved->path, *view.percent);
+        return view;
+    }
     const bool opening = !session_->InputOpen();
     if (!opening && progress.totalBytes >= 0) { // percent of a file's size
         view.percent = progress.totalBytes == 0
@@ -238,7 +250,7 @@ ProgressView WindowController::ProgressNow() const {
 // takes at most a quarter of the memory to spare, beside the text queued for the window and
 // the window's own painting.
 std::uint64_t WindowController::ShowLimitWithoutRoom() const {
-    const std::uint64_t kept = options_.session.maxQueuedBytes + kRoomToPaint;
+    const std::uint64_t kept = ConversionSession::kChunkBytes + kRoomToPaint;
     const std::uint64_t spare = options_.session.spareMemory();
     return spare > kept ? (spare - kept) / 4 : 0;
 }

@@ -192,4 +192,9 @@ std::string QueuePosition(int number, int count, const std::string& path) {
            ShownName(path.substr(FileNameStart(path)));
 }
 
+std::string ShowingProgress(const std::string& listingPath, int percent) {
+    return "Saved " + ShownName(listingPath.substr(FileNameStart(listingPath))) + "; showing " +
+           std::to_string(percent) + "%";
+}
+
 } // namespace quarvel

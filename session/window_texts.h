@@ -67,6 +67,10 @@ std::string FitStatus(const StatusText& status, int width,
 // "2 of 3: rom.bin"; nothing for a single file.
 std::string QueuePosition(int number, int count, const std::string& path);
 
+// What the progress shows once the listing is saved and its text is still on its way to
+// the text area: "Saved rom.bin.hex; showing 45%".
+std::string ShowingProgress(const std::string& listingPath, int percent);
+
 // What assistive technology (a screen reader) is told the window's parts are: the text
 // area's name and description, never its content, and the names of the progress bar and
 // the status strip.

@@ -210,20 +210,24 @@ TEST_F(SessionTest, CancelStopsTheReadingAndSavesNothing) {
     EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
 }
 
-// Text queued for a listing that will not be saved is dropped, not shown: a cancel is
-// quick however much waits.
-TEST_F(SessionTest, CancelDropsTheQueuedText) {
+// A cancel before the save shows nothing more of the listing that will not be saved.
+TEST_F(SessionTest, CancelShowsNothingMore) {
     const std::string path = MakeBigInput();
+    ConversionSession* running = nullptr;
+    std::atomic<bool> cancelled = false;
     ConversionSession::Options options;
-    options.maxQueuedBytes = kMiB;
+    options.onProgress = [&](const JobProgress& progress) {
+        if (progress.bytesRead == 2 * kMiB) { // the first megabytes are in the file by now
+            running->Cancel();
+            cancelled = true;
+        }
+    };
     ConversionSession session(path, frontEnd_.Wake(), options);
-    ASSERT_TRUE(test::Eventually([&] { return session.WaitsForRoom(); }));
+    running = &session;
+    ASSERT_TRUE(test::Eventually([&] { return cancelled.load(); }));
 
-    session.Cancel();
-
-    EXPECT_EQ(session.QueuedBytes(), 0u);
     EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kCancelled);
-    EXPECT_EQ(frontEnd_.shown, "");
+    EXPECT_EQ(frontEnd_.shown.size(), 0u);
     EXPECT_EQ(test::ReadBytes(path + ".hex"), kEarlier);
 }
 
@@ -247,67 +251,95 @@ TEST_F(SessionTest, ProgressMovesWithTheInputsSize) {
     EXPECT_EQ(session.Progress().bytesRead, 3 * kMiB);
 }
 
-// The text area may be far slower than the engine: the engine then waits, and the text
-// waiting for it stays within the limit.
-TEST_F(SessionTest, SlowFrontEndHoldsTheEngineBack) {
+// The save never waits for the text area: a front end that takes nothing at all for as long
+// as the conversion takes finds the listing in place and complete, and the outcome waits
+// only for the text still to show.
+TEST_F(SessionTest, TheSaveNeverWaitsForTheTextArea) {
     const std::string path = MakeBigInput();
-    ConversionSession::Options options;
-    options.maxQueuedBytes = kMiB;
-    ConversionSession session(path, frontEnd_.Wake(), options);
+    ConversionSession session(path, frontEnd_.Wake());
 
-    ASSERT_TRUE(test::Eventually([&] { return session.WaitsForRoom(); }));
-    EXPECT_LE(session.QueuedBytes(), kMiB + ConversionSession::kChunkBytes + 128);
-    EXPECT_LT(session.Progress().bytesRead, 3 * kMiB);
+    ASSERT_TRUE(test::Eventually([&] { return session.Saved().has_value(); }));
 
+    EXPECT_EQ(session.Saved()->bytes, 16973354u);
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_FALSE(session.TakeOutcome()) << "the text is still to show";
+    EXPECT_TRUE(session.CanStop()) << "its showing can be stopped";
     const SessionOutcome outcome = frontEnd_.RunToEnd(session);
     EXPECT_EQ(outcome.kind, Kind::kSaved);
+    EXPECT_FALSE(outcome.displayFailure);
     ExpectWholeListingShown(path);
 }
 
-// Running out of memory while showing stops the showing, not the save.
-TEST_F(SessionTest, SinkFailureLeavesTheListingSavedComplete) {
+// What is shown is what was saved, read back through the file itself: another program that
+// replaces the listing's name once it is in place changes nothing of what is shown.
+TEST_F(SessionTest, ShowsTheFileSavedWhateverBecomesOfItsName) {
     const std::string path = MakeBigInput();
     ConversionSession session(path, frontEnd_.Wake());
+    ASSERT_TRUE(test::Eventually([&] { return session.Saved().has_value(); }));
+    std::filesystem::rename(path + ".hex", folder_.File("moved.hex"));
+    test::WriteBytes(path + ".hex", ";another program's file\r\n");
 
-    const SessionOutcome outcome = frontEnd_.RunToEnd(session, [&](std::string_view text) {
-        if (!frontEnd_.shown.empty())
-            throw std::bad_alloc();
-        frontEnd_.shown.append(text);
-    });
+    EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kSaved);
 
-    EXPECT_EQ(outcome.kind, Kind::kSaved);
-    ASSERT_TRUE(outcome.displayFailure);
-    EXPECT_EQ(MessageOf(outcome.displayFailure), "std::bad_alloc");
-    const std::string listing =
-        test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
-    EXPECT_GE(frontEnd_.shown.size(), ConversionSession::kChunkBytes); // the first chunk
-    EXPECT_LT(frontEnd_.shown.size(), listing.size());
-    EXPECT_SAME_LISTING(frontEnd_.shown, listing.substr(0, frontEnd_.shown.size()));
-    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
-                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
-    EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
+    ExpectWholeListingShown(path);
 }
 
-// Once the listing is in place, a cancel (the window closing, say) cannot undo it and
-// must not report it as undone: it stops the showing, and the outcome says so.
+// A text area that fails (out of memory) stops the showing, never the save: while the
+// listing is written, or once it is in place.
+TEST_F(SessionTest, SinkFailureLeavesTheListingSavedComplete) {
+    for (const bool afterTheSave : {false, true}) {
+        SCOPED_TRACE(afterTheSave);
+        const std::string path = MakeBigInput();
+        frontEnd_.shown.clear();
+        ConversionSession session(path, frontEnd_.Wake());
+        if (afterTheSave) {
+            ASSERT_TRUE(test::Eventually([&] { return session.Saved().has_value(); }));
+        }
+
+        const SessionOutcome outcome = frontEnd_.RunToEnd(session, [&](std::string_view text) {
+            if (!frontEnd_.shown.empty())
+                throw std::bad_alloc();
+            frontEnd_.shown.append(text);
+        });
+
+        EXPECT_EQ(outcome.kind, Kind::kSaved);
+        ASSERT_TRUE(outcome.displayFailure);
+        EXPECT_EQ(MessageOf(outcome.displayFailure), "std::bad_alloc");
+        const std::string listing =
+            test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
+        EXPECT_GT(frontEnd_.shown.size(), 0u);
+        EXPECT_LE(frontEnd_.shown.size(), ConversionSession::kChunkBytes); // one piece
+        EXPECT_SAME_LISTING(frontEnd_.shown, listing.substr(0, frontEnd_.shown.size()));
+        EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                            test::ExpectedListing("big.bin", test::ReadBytes(path)));
+        EXPECT_EQ(folder_.Entries(), "big.bin|big.bin.hex");
+    }
+}
+
+// Once the listing is in place, a cancel (Esc, the window closing) cannot undo it and must
+// not report it as undone: it stops the showing at once, the file stays whole, and the
+// outcome says so.
 TEST_F(SessionTest, CancelAfterTheSaveStopsTheShowing) {
-    const std::string path = folder_.File("data.bin");
-    test::WriteBytes(path, test::Sequence(17));
+    const std::string path = MakeBigInput();
     ConversionSession session(path, frontEnd_.Wake());
-    ASSERT_TRUE(test::Eventually([&] { return session.QueuedBytes() > 0; })); // the last text
+    ASSERT_TRUE(test::Eventually([&] { return session.Saved().has_value(); }));
+    session.Deliver([&](std::string_view text) { frontEnd_.shown.append(text); }, 0ms);
+    const std::size_t shownBefore = frontEnd_.shown.size();
     EXPECT_TRUE(session.CanStop());
 
     session.Cancel();
 
     EXPECT_FALSE(session.CanStop());
-    EXPECT_EQ(session.QueuedBytes(), 0u);
     const SessionOutcome outcome = frontEnd_.RunToEnd(session);
     EXPECT_EQ(outcome.kind, Kind::kSaved);
-    EXPECT_EQ(outcome.listingBytes, 110u);
+    EXPECT_EQ(outcome.listingBytes, 16973354u);
     ASSERT_TRUE(outcome.displayFailure);
     EXPECT_EQ(MessageOf(outcome.displayFailure), "Cancelled");
-    EXPECT_EQ(frontEnd_.shown, "");
-    EXPECT_EQ(test::ReadBytes(path + ".hex").size(), 110u);
+    EXPECT_GT(shownBefore, 0u);
+    EXPECT_EQ(frontEnd_.shown.size(), shownBefore);
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }
 
 // All of the text shown, the outcome not taken yet: a cancel has nothing left to stop.
@@ -328,37 +360,23 @@ TEST_F(SessionTest, CancelOnceAllIsShownChangesNothing) {
     EXPECT_EQ(frontEnd_.shown.size(), 106u); // all of it
 }
 
-// The listing is in place while its last text still waits for room in the queue: a
-// cancel then must not turn the saved listing into a cancelled one, and stops the showing
-// at once.
-TEST_F(SessionTest, CancelWhileTheLastTextWaitsKeepsTheSave) {
-    const std::string path = MakeBigInput();
-    const auto saved = [&] { return std::filesystem::file_size(path + ".hex") != 20; };
-    ConversionSession::Options options;
-    options.maxQueuedBytes = 1; // the engine waits whenever a chunk is queued
-    ConversionSession session(path, frontEnd_.Wake(), options);
-    const auto show = [&](std::string_view text) { frontEnd_.shown.append(text); };
-    // A chunk at a time, each time the engine waits, until it waits with the listing saved.
-    // (Queued text first: it shows the engine ran since the last delivery, so that it
-    // waits now and not still from before.)
-    for (;;) {
-        ASSERT_TRUE(
-            test::Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
-        if (saved())
-            break;
-        session.Deliver(show, 0ms);
-    }
-
-    const std::size_t shownBefore = frontEnd_.shown.size();
-
-    session.Cancel();
+// A listing that goes into a FIFO cannot be read back: saved, and not shown, saying why.
+TEST_F(SessionTest, AListingWrittenIntoAFifoIsNotShown) {
+    const std::string path = folder_.File("data.bin");
+    test::WriteBytes(path, test::Sequence(17));
+    ASSERT_EQ(::mkfifo((path + ".hex").c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = test::ReadBytes(path + ".hex"); });
+    ConversionSession session(path, frontEnd_.Wake());
 
     const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+    reader.join();
+
     EXPECT_EQ(outcome.kind, Kind::kSaved);
-    ASSERT_TRUE(outcome.displayFailure);
-    EXPECT_EQ(frontEnd_.shown.size(), shownBefore);
-    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
-                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    EXPECT_EQ(MessageOf(outcome.displayFailure),
+              "It went to a FIFO or device, which cannot be read back");
+    EXPECT_EQ(read.size(), 110u);
+    EXPECT_EQ(frontEnd_.shown, "");
 }
 
 // Whether this process has path open (a file of /proc/self/fd links to it).
@@ -378,7 +396,10 @@ TEST_F(SessionTest, CancelEndsAWaitOnATerminal) {
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
-    ConversionSession session(terminal, frontEnd_.Wake());
+    // Given by a name in a folder where its listing may be saved.
+    const std::string link = folder_.File("tty");
+    ASSERT_EQ(::symlink(terminal.c_str(), link.c_str()), 0);
+    ConversionSession session(link, frontEnd_.Wake());
     ASSERT_TRUE(test::Eventually([&] { return OpenHere(terminal); })); // then it waits in a read
     // Should the cancel not end the wait, hanging up the terminal does, after 10 s. The
     // reader looks at the cancel every 50 ms; 5 s leaves room for a loaded machine.

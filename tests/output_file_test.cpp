@@ -222,6 +222,59 @@ TEST(InputIsNeverOutputTest, RefusesASecondNameOfTheInput) {
     EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex|x|x.hex");
 }
 
+// Everything read back once. The bytes are all that was saved, from its first byte.
+std::string ReadAllBack(const WrittenFile& written) {
+    std::string all;
+    char buffer[4096];
+    while (const std::size_t n = written.ReadAt(all.size(), buffer, sizeof buffer))
+        all.append(buffer, n);
+    return all;
+}
+
+// What a save writes is read back through the file itself: what was handed to the system
+// so far while it is written; after it is put in place, all of it, whatever another
+// program does to the name; after a save given up, what was written by then.
+TEST_P(SafeSaveTest, ReadsBackWhatItWroteWhateverBecomesOfTheName) {
+    const std::string target = dir.File("out");
+    const std::string bytes = test::RandomBytes(3 << 20, 11);
+    std::optional<OutputFile> out(target);
+    const std::optional<WrittenFile> saved = out->ReadBack();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ReadAllBack(*saved), "");
+    out->Write(bytes);
+    EXPECT_EQ(ReadAllBack(*saved).size(), 3u << 20) << "what bypassed the buffer is written";
+    out->Write("tail");
+    EXPECT_EQ(ReadAllBack(*saved).size(), 3u << 20) << "the buffer is not written yet";
+    out->Commit();
+    out.reset();
+    ASSERT_EQ(::rename(target.c_str(), dir.File("moved").c_str()), 0);
+    WriteBytes(target, "another program's file");
+    EXPECT_SAME_LISTING(ReadAllBack(*saved), bytes + "tail");
+
+    out.emplace(dir.File("dropped"));
+    const std::optional<WrittenFile> givenUp = out->ReadBack();
+    out->Write(bytes);
+    out.reset();
+    EXPECT_EQ(dir.Entries(), "moved|out");
+    ASSERT_TRUE(givenUp);
+    EXPECT_EQ(ReadAllBack(*givenUp).size(), 3u << 20);
+}
+
+// A stream's bytes are gone once written: nothing to read back.
+TEST(StreamTargetTest, HasNothingToReadBack) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread reader([&] { ReadBytes(fifo); });
+    {
+        OutputFile out(fifo);
+        EXPECT_FALSE(out.ReadBack());
+        out.Commit();
+    }
+    reader.join();
+    EXPECT_FALSE(OutputFile("/dev/null").ReadBack());
+}
+
 // An existing FIFO or character device is written into as it stands, as `cat > target`
 // would, whether or not an existing file may be replaced: nothing of it is replaced.
 TEST(StreamTargetTest, WritesIntoAFifoAndLeavesItOne) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -36,8 +37,9 @@ constexpr int kSigterm = 15;
 // A window as the controller sees it: it shows each answer and keeps what it showed.
 class FakeWindow {
 public:
-    explicit FakeWindow(std::size_t maxQueuedBytes = ConversionSession::kMaxQueuedBytes,
-                        std::chrono::milliseconds deliverBudget = 5ms) {
+    // holdAt: the worker waits when it has read this many bytes of an input, until the
+    // window lets it go on (Release, a cancel, or the window's end).
+    explicit FakeWindow(std::int64_t holdAt = -1, std::chrono::milliseconds deliverBudget = 5ms) {
         WindowController::Options options;
         options.absolute = [](const std::string& path) { return path; };
         options.wake = [this] {
@@ -46,7 +48,14 @@ public:
             wakeup_.notify_all();
         };
         options.deliverBudget = deliverBudget;
-        options.session.maxQueuedBytes = maxQueuedBytes;
+        options.session.onProgress = [this, holdAt](const JobProgress& progress) {
+            if (progress.bytesRead != holdAt)
+                return;
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            heldChanged_.notify_all();
+            heldChanged_.wait(lock, [this] { return released_; });
+        };
         options.session.spareMemory = [this] { return spare ? spare : SpareMemory(); };
         // Rooms are numbered; the text area records what it is told of them.
         options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
@@ -73,7 +82,29 @@ public:
     // The controller first: its threads call back into this window.
     ~FakeWindow() {
         SetRoomGate(true);
+        Release();
         controller.reset();
+    }
+
+    // The worker waits where it was told to hold.
+    void AwaitHeld() {
+        std::unique_lock lock(mutex_);
+        ASSERT_TRUE(heldChanged_.wait_for(lock, 30s, [this] { return held_; }));
+    }
+    // The worker held goes on, and holds no more.
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        heldChanged_.notify_all();
+    }
+    // Cancel, Close or a signal, as the window passes them on; a worker held goes on to
+    // find it.
+    void Cancel() { After(controller->Cancel()); }
+    void Close() { After(controller->Close()); }
+    void Signal(int signal) { After(controller->Signal(signal)); }
+    void After(const WindowUpdate& update) {
+        Apply(update);
+        Release();
     }
 
     // While closed, a room being made is not done.
@@ -174,6 +205,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wakeup_;
     bool woken_ = false;
+    std::condition_variable heldChanged_;
+    bool held_ = false;
+    bool released_ = false;
     std::condition_variable roomGate_;
     bool roomGateOpen_ = true;
     std::vector<std::string> roomEvents_;
@@ -235,14 +269,16 @@ TEST_F(WindowControllerTest, OneChosenFileIsShownSavedAndReported) {
 
 // A second run cannot start while one converts; nothing changes then.
 TEST_F(WindowControllerTest, NoSecondRunDuringOne) {
-    FakeWindow window(1);
+    FakeWindow window(2 * kMiB);
     const std::string path = Big("big.bin");
     ASSERT_TRUE(window.Start({path}));
+    window.AwaitHeld();
 
     EXPECT_FALSE(window.controller->StartChosen(Small("a.bin")));
     EXPECT_FALSE(window.Start({Small("b.bin")}));
     EXPECT_FALSE(FakeWindow().Start({})) << "an empty run";
 
+    window.Release();
     window.RunToEnd();
     EXPECT_EQ(window.status, "Saved " + path + ".hex (16,973,354 bytes)");
 }
@@ -274,20 +310,37 @@ TEST_F(WindowControllerTest, GivenFilesInTurnGoOnAfterAFailure) {
     EXPECT_FALSE(window.converting);
 }
 
-// A failure found at the save: the whole listing was shown and stays; a failure with no
-// file after it starts nothing once its box is closed.
+// A failure found as the conversion ends (here: the input grew while it was read): what
+// reached the listing's file by then is shown and stays, nothing is saved; a failure with
+// no file after it starts nothing once its box is closed. A listing that cannot be created
+// has nothing to show.
 TEST_F(WindowControllerTest, FailureAloneKeepsWhatWasShown) {
-    FakeWindow window;
-    const std::string path = Small("a.bin");
-    std::filesystem::create_directory(path + ".hex"); // where the listing would go
-
+    FakeWindow window(2 * kMiB);
+    const std::string path = Big("big.bin");
+    const std::string listing = Shown("big.bin", path);
     ASSERT_TRUE(window.Start({path}));
+    window.AwaitHeld();
+    std::ofstream(path, std::ios::app) << "grown";
+    window.Release();
     window.RunToEnd();
 
-    EXPECT_EQ(window.text, kSmallListing);
-    ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(window.status.substr(0, 18 + path.size()), "Could not convert " + path);
+    EXPECT_EQ(window.status,
+              path +
+                  " changed while it was read: the listing shown is incomplete and was not saved");
+    EXPECT_EQ(window.boxes.size(), 1u);
+    EXPECT_GT(window.text.size(), 8 * kMiB) << "two thirds of it were written at least";
+    EXPECT_SAME_LISTING(window.text, listing.substr(0, window.text.size()));
+    EXPECT_EQ(test::ReadBytes(path + ".hex"), kEarlier);
     EXPECT_FALSE(window.converting);
+
+    FakeWindow refused;
+    const std::string small = Small("a.bin");
+    std::filesystem::create_directory(small + ".hex"); // where the listing would go
+    ASSERT_TRUE(refused.Start({small}));
+    refused.RunToEnd();
+    EXPECT_EQ(refused.text, "");
+    EXPECT_EQ(refused.status, "Could not convert " + small + ": Cannot create file \"" + small +
+                                  ".hex\". Is a directory.");
 }
 
 // A cancel before the save: nothing saved, the text area emptied, the files queued after
@@ -301,16 +354,17 @@ TEST_F(WindowControllerTest, CancelBeforeTheSaveStopsTheRun) {
                           Case{2, "Cancelled: nothing saved; 1 more file not converted"},
                           Case{3, "Cancelled: nothing saved; 2 more files not converted"}}) {
         SCOPED_TRACE(c.files);
-        FakeWindow window(1); // the engine waits for every chunk to be taken
+        FakeWindow window(2 * kMiB); // the engine waits two thirds through
         std::vector<std::string> paths{Big("big.bin")};
         for (int i = 1; i < c.files; ++i)
             paths.push_back(Small("more" + std::to_string(i) + ".bin"));
         ASSERT_TRUE(window.Start(paths));
+        window.AwaitHeld();
         window.DeliverOnce(); // some text shown
         ASSERT_FALSE(window.text.empty());
 
         EXPECT_TRUE(window.cancelShown);
-        window.Apply(window.controller->Cancel());
+        window.Cancel();
         EXPECT_FALSE(window.cancelShown) << "the cancel is under way";
         window.RunToEnd();
 
@@ -325,13 +379,14 @@ TEST_F(WindowControllerTest, CancelBeforeTheSaveStopsTheRun) {
 // A cancel after some files of a run: the summary counts them, and names the files not
 // converted.
 TEST_F(WindowControllerTest, CancelLaterInARunSumsItUp) {
-    FakeWindow window(1);
+    FakeWindow window(2 * kMiB);
     const std::string a = Small("a.bin"), big = Big("big.bin"), c = Small("c.bin");
     ASSERT_TRUE(window.Start({a, big, c}));
     while (window.controller->Running()->Path() != big)
         window.DeliverOnce();
+    window.AwaitHeld();
 
-    window.Apply(window.controller->Cancel());
+    window.Cancel();
     window.RunToEnd();
 
     EXPECT_EQ(window.status, "1 of 3 saved; not converted: big.bin (Cancelled), c.bin (Cancelled)");
@@ -341,27 +396,25 @@ TEST_F(WindowControllerTest, CancelLaterInARunSumsItUp) {
     EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
 }
 
-// Once the listing is in place, a cancel cannot undo it and does not report it undone: it
-// stops the showing at once, and the strip says so.
+// The save never waits for the text area: the listing is in place while its text is on its
+// way, and the progress says so. A cancel then cannot undo it and does not report it
+// undone: it stops the showing at once, and the strip says so.
 TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
-    FakeWindow window(1, 0ms); // a chunk at a time
+    FakeWindow window(-1, 0ms); // a piece at a time
     const std::string path = Big("big.bin");
-    const auto saved = [&] { return std::filesystem::file_size(path + ".hex") != 20; };
     ASSERT_TRUE(window.Start({path}));
     const ConversionSession& session = *window.controller->Running();
-    // A chunk at a time, each time the engine waits, until it waits with the listing saved.
-    for (;;) {
-        ASSERT_TRUE(
-            test::Eventually([&] { return session.QueuedBytes() > 0 && session.WaitsForRoom(); }));
-        if (saved())
-            break;
-        window.DeliverOnce();
-    }
+    ASSERT_TRUE(test::Eventually([&] { return session.Saved().has_value(); }))
+        << "the window took no text meanwhile";
+    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    window.DeliverNow(); // 256 KiB of 16 MiB
+    EXPECT_EQ(window.controller->Tick().progress->text, "Saved big.bin.hex; showing 1%");
 
     const std::size_t shownBefore = window.text.size();
     EXPECT_TRUE(window.cancelShown);
 
-    window.Apply(window.controller->Cancel());
+    window.Cancel();
     EXPECT_FALSE(window.cancelShown) << "nothing left to stop";
     window.RunToEnd();
 
@@ -373,12 +426,12 @@ TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
 }
 
 // A listing with no room made for it (too little memory to spare) is shown up to a quarter
-// of the memory to spare beside the text queue (here 1 MiB) and the room to paint (16 MiB):
-// past that, the text area's copies of itself as it grows could fail halfway, or leave the
-// window no memory to paint with. The save goes on.
+// of the memory to spare beside the piece read back (256 KiB) and the room to paint
+// (16 MiB): past that, the text area's copies of itself as it grows could fail halfway, or
+// leave the window no memory to paint with. The save goes on.
 TEST_F(WindowControllerTest, WithoutRoomTheShowingStopsWhileMemoryIsLeft) {
-    FakeWindow window(kMiB);
-    window.spare = 21 * kMiB; // the listing takes 16 MB: 1 MiB shown
+    FakeWindow window;
+    window.spare = 20 * kMiB + 256 * 1024; // the listing takes 16 MB: 1 MiB shown
     const std::string path = Big("big.bin");
 
     ASSERT_TRUE(window.Start({path}));
@@ -404,8 +457,8 @@ TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
 
     EXPECT_EQ(window.status,
               "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Out of memory");
-    EXPECT_GE(window.text.size(), ConversionSession::kChunkBytes); // the first chunk only
-    EXPECT_LT(window.text.size(), 2 * ConversionSession::kChunkBytes);
+    EXPECT_GT(window.text.size(), 0u); // the first piece only
+    EXPECT_LE(window.text.size(), ConversionSession::kChunkBytes);
     EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
                         test::ExpectedListing("big.bin", test::ReadBytes(path)));
     // The room asked for the rest, if not moved into already, is let go.
@@ -415,11 +468,12 @@ TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
 // Closing the window cancels the running file; none of the files after it starts, not even
 // after a failure's box.
 TEST_F(WindowControllerTest, CloseWhileConvertingStartsNothingAfter) {
-    FakeWindow window(1);
+    FakeWindow window(2 * kMiB);
     const std::string big = Big("big.bin");
     ASSERT_TRUE(window.Start({big, Small("a.bin")}));
+    window.AwaitHeld();
 
-    window.Apply(window.controller->Close());
+    window.Close();
     window.RunToEnd();
 
     EXPECT_EQ(window.status, "Cancelled: nothing saved");
@@ -437,9 +491,11 @@ TEST_F(WindowControllerTest, CloseWhileConvertingStartsNothingAfter) {
 
 // The window going away waits for the worker.
 TEST_F(WindowControllerTest, StopWaitsForTheWorker) {
-    FakeWindow window(1);
+    FakeWindow window(2 * kMiB);
     const std::string big = Big("big.bin");
     ASSERT_TRUE(window.Start({big}));
+    window.AwaitHeld();
+    window.Close();
 
     window.controller->Stop();
 
@@ -450,15 +506,17 @@ TEST_F(WindowControllerTest, StopWaitsForTheWorker) {
 // A long listing's room is made on a thread of its own: its first part is shown at once,
 // the rest once the room has come, into which the text shown so far moves first.
 TEST_F(WindowControllerTest, ALongListingShowsItsFirstPartWhileItsRoomIsMade) {
-    FakeWindow window(kMiB);
+    FakeWindow window;
     window.SetRoomGate(false);
     const std::string big = Big("big.bin");
     ASSERT_TRUE(window.Start({big}));
     const ConversionSession& session = *window.controller->Running();
     while (window.text.size() < WindowController::kFirstPart)
         window.DeliverOnce();
-    ASSERT_TRUE(test::Eventually([&] { return session.WaitsForRoom(); })) << "the queue is full";
+    ASSERT_TRUE(test::Eventually([&] { return session.Saved().has_value(); }))
+        << "the save does not wait for the room";
     const std::size_t firstPart = window.text.size();
+    EXPECT_LT(firstPart, (1 << 20) + (256 << 10));
     window.DeliverNow();
     EXPECT_EQ(window.text.size(), firstPart) << "the rest waits for the room";
     EXPECT_TRUE(test::Eventually([&] {
@@ -479,17 +537,18 @@ TEST_F(WindowControllerTest, ALongListingShowsItsFirstPartWhileItsRoomIsMade) {
 // Esc while the room is made ends the conversion without waiting for it; the room is let
 // go once made, and the next file's is made after it.
 TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
-    FakeWindow window;
+    FakeWindow window(2 * kMiB);
     window.SetRoomGate(false);
     const std::string big = Big("big.bin");
     ASSERT_TRUE(window.Start({big}));
     while (window.text.size() < WindowController::kFirstPart)
         window.DeliverOnce();
+    window.AwaitHeld();
     ASSERT_TRUE(test::Eventually([&] {
         return window.RoomEvents() == std::vector<std::string>{"made 16834681, 221186 lines"};
     }));
 
-    window.Apply(window.controller->Cancel());
+    window.Cancel();
     window.RunToEnd();
 
     EXPECT_EQ(window.status, "Cancelled: nothing saved");
@@ -516,10 +575,11 @@ TEST_F(WindowControllerTest, SignalEndsTheProgramOnceNothingIsHalfSaved) {
     idle.Apply(idle.controller->Signal(kSigterm));
     EXPECT_EQ(idle.endedBy, kSigterm);
 
-    FakeWindow converting(1);
+    FakeWindow converting(2 * kMiB);
     const std::string big = Big("big.bin");
     ASSERT_TRUE(converting.Start({big, Small("a.bin")}));
-    converting.Apply(converting.controller->Signal(kSigterm));
+    converting.AwaitHeld();
+    converting.Signal(kSigterm);
     EXPECT_EQ(converting.endedBy, 0) << "not while the worker runs";
     converting.RunToEnd();
     EXPECT_EQ(converting.endedBy, kSigterm);
@@ -540,21 +600,19 @@ TEST_F(WindowControllerTest, SignalEndsTheProgramOnceNothingIsHalfSaved) {
 
 // The progress names the file of a run and counts the percent of a file's size.
 TEST_F(WindowControllerTest, ProgressOfAFile) {
-    FakeWindow window(1);
+    FakeWindow window(2 * kMiB);
     const std::string big = Big("big.bin");
     ASSERT_TRUE(window.Start({Small("a.bin"), big}));
     while (window.controller->Running()->Path() != big)
         window.DeliverOnce();
-    ASSERT_TRUE(test::Eventually([&] { return window.controller->Running()->WaitsForRoom(); }));
+    window.AwaitHeld();
 
     const WindowUpdate tick = window.controller->Tick();
 
     ASSERT_TRUE(tick.progress);
-    ASSERT_TRUE(tick.progress->percent);
-    const std::string percent = std::to_string(*tick.progress->percent) + "%";
-    EXPECT_EQ(tick.progress->text, "2 of 2: big.bin  " + percent);
-    EXPECT_LT(*tick.progress->percent, 100);
-    window.Apply(window.controller->Cancel());
+    EXPECT_EQ(tick.progress->percent, 66);
+    EXPECT_EQ(tick.progress->text, "2 of 2: big.bin  66%");
+    window.Cancel();
     window.RunToEnd();
 }
 

@@ -78,6 +78,7 @@ TEST(StatusTexts, SayWhatHappenedToWhichFile) {
     EXPECT_EQ(CancelledStatus(2).Whole(), "Cancelled: nothing saved; 2 more files not converted");
     EXPECT_EQ(QueuePosition(2, 3, "/d/rom.bin"), "2 of 3: rom.bin");
     EXPECT_EQ(QueuePosition(1, 1, "/d/rom.bin"), "");
+    EXPECT_EQ(ShowingProgress("/d/rom.bin.hex", 45), "Saved rom.bin.hex; showing 45%");
 }
 
 // The path stands apart, for the strip to shorten it alone.

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quarvel {
 
@@ -208,7 +209,7 @@ OutputFile::OutputFile(const std::string& path, Existing existing, const CancelF
 }
 
 int OutputFile::OpenBeside() {
-    fd_ = OpenUnnamed(FolderOf(path_), O_WRONLY);
+    fd_ = OpenUnnamed(FolderOf(path_), O_RDWR); // read back while it is written
     mode_ = Mode::kUnnamed;
     if (fd_ < 0) {
         if (!UnnamedUnsupported(errno))
@@ -327,6 +328,32 @@ void OutputFile::Discard() noexcept {
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
         ForgetTemporary();
+    }
+}
+
+std::optional<WrittenFile> OutputFile::ReadBack() const {
+    if (fd_ < 0 || mode_ == Mode::kStandardOutput || mode_ == Mode::kStream)
+        return std::nullopt;
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    return WrittenFile(fd);
+}
+
+WrittenFile::WrittenFile(WrittenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+WrittenFile::~WrittenFile() {
+    if (fd_ >= 0)
+        ::close(static_cast<int>(fd_));
+}
+
+std::size_t WrittenFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
+    for (;;) {
+        const ssize_t n = ::pread(static_cast<int>(fd_), into, size, static_cast<off_t>(offset));
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw EInOutError(errno);
     }
 }
 
