@@ -1,5 +1,6 @@
 // Converts a random file through the Win32 window, as Quarvel.exe runs it, and prints:
-//   shown+saved  time from the start until the listing is shown and saved
+//   saved        time from the start until the listing is in place under its name
+//   shown        time from the start until all of it is shown and the window is idle
 //   gap          the longest time one turn of the message loop took meanwhile
 //   peak         the process's peak memory (working set, committed)
 //   cli          quarvel-cli.exe's time for the same file, in the same run
@@ -40,13 +41,17 @@ double Seconds(Clock::duration duration) {
 struct Turns {
     double seconds = 0;
     double firstText = -1; // seconds from the start
+    double saved = -1;     // seconds from the start until the listing had its name
     double longestTurn = 0;
     UINT longestMessage = 0; // what the window was handling then
 };
 
-// Runs the message loop as Quarvel.exe does until the conversion has ended. When cancelAt
-// is given, Esc is pressed once that much time has passed; seconds then counts from it.
-Turns RunConversion(TForm1& form, Clock::duration cancelAt = Clock::duration::max()) {
+// Runs the message loop as Quarvel.exe does until the conversion has ended, watching for
+// listing to get its name (it is written under another until whole and flushed). When
+// cancelAt is given, Esc is pressed once that much time has passed; seconds then counts
+// from it.
+Turns RunConversion(TForm1& form, const std::wstring& listing,
+                    Clock::duration cancelAt = Clock::duration::max()) {
     Turns turns;
     Clock::time_point start = Clock::now();
     bool cancelled = false;
@@ -66,6 +71,8 @@ Turns RunConversion(TForm1& form, Clock::duration cancelAt = Clock::duration::ma
             SendMessageW(FindWindowExW(form.Handle(), nullptr, L"Scintilla", nullptr),
                          2006 /* SCI_GETLENGTH */, 0, 0) > 0)
             turns.firstText = Seconds(Clock::now() - start);
+        if (turns.saved < 0 && GetFileAttributesW(listing.c_str()) != INVALID_FILE_ATTRIBUTES)
+            turns.saved = Seconds(Clock::now() - start);
         const double turn = Seconds(Clock::now() - turnStart);
         if (turn > turns.longestTurn) {
             turns.longestTurn = turn;
@@ -160,14 +167,15 @@ int main(int argc, char** argv) {
 
     const double cli = CliSeconds(input);
     form.Convert(input);
-    const Turns load = RunConversion(form);
+    const Turns load = RunConversion(form, input + L".hex");
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    std::printf("  quarvel-cli %.2f s; shown+saved %.2f s, first text %.2f s, gap %.0f ms "
-                "(message 0x%04x), peak %.0f MiB working set, %.0f MiB committed\n",
-                cli, load.seconds, load.firstText, load.longestTurn * 1000, load.longestMessage,
-                memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
+    std::printf("  quarvel-cli %.2f s; saved %.2f s (%.1fx), shown %.2f s, first text %.2f s, "
+                "gap %.0f ms (message 0x%04x), peak %.0f MiB working set, %.0f MiB committed\n",
+                cli, load.saved, load.saved / cli, load.seconds, load.firstText,
+                load.longestTurn * 1000, load.longestMessage, memory.PeakWorkingSetSize / 1048576.0,
+                memory.PeakPagefileUsage / 1048576.0);
 
     const HWND memo = FindWindowExW(form.Handle(), nullptr, L"Scintilla", nullptr);
     SendMessageW(memo, 2024 /* SCI_GOTOLINE */,
@@ -206,16 +214,17 @@ int main(int argc, char** argv) {
 
     DeleteFileW((input + L".hex").c_str());
     form.Convert(input);
-    const Turns cancel = RunConversion(form, std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(load.seconds / 3)));
+    const Turns cancel = RunConversion(form, input + L".hex",
+                                       std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(load.seconds / 3)));
     const bool saved = GetFileAttributesW((input + L".hex").c_str()) != INVALID_FILE_ATTRIBUTES;
     std::printf("  cancel %.0f ms (gap %.0f ms, message 0x%04x)%s\n", cancel.seconds * 1000,
                 cancel.longestTurn * 1000, cancel.longestMessage,
-                saved ? ", too late: the listing was saved by then" : "");
+                saved ? ", after the save: the showing stopped" : "");
 
     DeleteFileW((input + L".hex").c_str());
     form.Convert(input);
-    const Turns early = RunConversion(form, std::chrono::milliseconds(300));
+    const Turns early = RunConversion(form, input + L".hex", std::chrono::milliseconds(300));
     std::printf("  cancel at 0.3 s: %.0f ms (gap %.0f ms, message 0x%04x)\n", early.seconds * 1000,
                 early.longestTurn * 1000, early.longestMessage);
 

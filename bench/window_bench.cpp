@@ -1,7 +1,9 @@
 // Converts random files through the window and prints, per input size:
 //   cli          quarvel-cli's time for the same file, in the same run
-//   shown+saved  time from the click until the listing is shown and saved (and as a
-//                multiple of the cli's)
+//   saved        time from the click until the listing is in place under its name (and as
+//                a multiple of the cli's)
+//   shown        time from the click until all of it is shown and the window is idle (and
+//                as a multiple of the cli's)
 //   first        time from the click until the first text is in the text area
 //   gap          the longest time between two turns of the event loop meanwhile
 //   esc 0.3s     time from Esc, 0.3 s after the start of a second conversion, until the
@@ -77,17 +79,31 @@ bool WriteRandomFile(const QString& path, qint64 size) {
     return true;
 }
 
-// Handles events until the window's conversion has ended; tells when text first showed
-// (in ms from timer's start; -1 if none did).
-double WaitUntilIdle(TForm1& form, const QElapsedTimer* timer = nullptr) {
+// When text first showed and when the listing got its name, in ms from a timer's start; -1
+// for what did not happen.
+struct Moments {
     double firstTextMs = -1;
+    double savedMs = -1;
+};
+
+// Handles events until the window's conversion has ended, watching for the moments.
+// (A listing is written without a name and gets one only once it is whole and flushed.)
+Moments WaitUntilIdle(TForm1& form, const QElapsedTimer* timer = nullptr,
+                      const QString& listing = {}) {
+    Moments moments;
+    struct stat st {};
+    const QByteArray listingName = QFile::encodeName(listing);
     while (form.Converting()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (timer && firstTextMs < 0 &&
+        if (!timer)
+            continue;
+        if (moments.firstTextMs < 0 &&
             form.MemoOut->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0)
-            firstTextMs = timer->nsecsElapsed() / 1e6;
+            moments.firstTextMs = timer->nsecsElapsed() / 1e6;
+        if (moments.savedMs < 0 && !listing.isEmpty() && ::stat(listingName.constData(), &st) == 0)
+            moments.savedMs = timer->nsecsElapsed() / 1e6;
     }
-    return firstTextMs;
+    return moments;
 }
 
 // Lets the window handle what is pending and paints MemoOut now.
@@ -264,25 +280,26 @@ int main(int argc, char** argv) {
     if (loadAverage.open(QIODevice::ReadOnly))
         std::printf("load average before the runs: %s\n",
                     loadAverage.readLine().split(' ').mid(0, 3).join(' ').constData());
-    std::printf("%s platform; targets: shown+saved 2.5x cli, first text 0.3 s, gap 50 ms (copy "
-                "included), Esc 200 ms, peak 1.3x the listing, line 50 ms\n",
+    std::printf("%s platform; targets: saved 1.5x cli, shown 2.5x cli, first text 0.3 s, gap 50 "
+                "ms (copy included), Esc 200 ms, peak 1.3x the listing, line 50 ms\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("%6s %8s %7s %15s %7s %6s %8s %8s %8s %7s %7s %8s %9s %7s %9s %8s\n", "input",
-                "listing", "cli", "shown+saved", "first", "gap", "esc 0.3s", "esc mid", "sel-all",
-                "copy", "paste", "peak", "peak+copy", "key", "line 1st", "line");
+    std::printf("%6s %8s %7s %15s %15s %7s %6s %8s %8s %8s %7s %7s %8s %9s %7s %9s %8s\n", "input",
+                "listing", "cli", "saved", "shown", "first", "gap", "esc 0.3s", "esc mid",
+                "sel-all", "copy", "paste", "peak", "peak+copy", "key", "line 1st", "line");
     for (const int mb : sizesMB) {
         input = folder.filePath(QString("input-%1MB.bin").arg(mb));
         if (!WriteRandomFile(input, qint64(mb) * 1000 * 1000))
             return 1;
         const double cliMs = CliMilliseconds(input, folder.filePath("cli.hex"));
 
-        double loadMs, gapMs, firstMs;
+        double loadMs, gapMs;
+        Moments moments;
         {
             GapMeter gaps;
             QElapsedTimer timer;
             timer.start();
             QTest::mouseClick(form.btnSelect, Qt::LeftButton);
-            firstMs = WaitUntilIdle(form, &timer);
+            moments = WaitUntilIdle(form, &timer, input + ".hex");
             ShowNow(form);
             loadMs = Milliseconds(timer);
             gapMs = gaps.LongestMs();
@@ -297,9 +314,8 @@ int main(int argc, char** argv) {
         const double peakWithCopy = PeakMiB();
         QApplication::clipboard()->clear();
 
-        // Again, cancelled with Esc: 0.3 s after the start, and a third of the way through.
-        // (The listing is put in place only once its file is flushed, which here lasts
-        // until nearly all of it is shown: Esc after the save is left to the tests.)
+        // Again, cancelled with Esc: 0.3 s after the start, and a third of the way through
+        // (for a long listing, after its save: Esc then stops the showing).
         const double early = CancelMilliseconds(
             form, [](const QElapsedTimer& started) { return started.elapsed() >= 300; });
         const double middle = CancelMilliseconds(
@@ -309,13 +325,15 @@ int main(int argc, char** argv) {
             std::snprintf(paste, sizeof paste, "%.2f s", pasteMs / 1000);
         else if (pasteMs < -1)
             std::snprintf(paste, sizeof paste, "WRONG");
-        char shown[32];
+        char saved[32], shown[32];
+        std::snprintf(saved, sizeof saved, "%.2f s (%.1fx)", moments.savedMs / 1000,
+                      moments.savedMs / cliMs);
         std::snprintf(shown, sizeof shown, "%.2f s (%.1fx)", loadMs / 1000, loadMs / cliMs);
-        std::printf("%3d MB %5.0f MB %5.2f s %15s %5.2f s %3.0f ms %5.0f ms %5.0f ms %5.1f ms "
+        std::printf("%3d MB %5.0f MB %5.2f s %15s %15s %5.2f s %3.0f ms %5.0f ms %5.0f ms %5.1f ms "
                     "%5.2f s %7s %4.0f MiB %5.0f MiB %4.2f ms %6.1f ms %5.2f ms\n",
-                    mb, listingBytes / 1e6, cliMs / 1000, shown, firstMs / 1000, gapMs, early,
-                    middle, selectAllMs, copyMs / 1000, paste, peak, peakWithCopy, keyMs,
-                    firstLineMs, lineMs);
+                    mb, listingBytes / 1e6, cliMs / 1000, saved, shown, moments.firstTextMs / 1000,
+                    gapMs, early, middle, selectAllMs, copyMs / 1000, paste, peak, peakWithCopy,
+                    keyMs, firstLineMs, lineMs);
         std::fflush(stdout);
         QFile::remove(input);
         QFile::remove(input + ".hex");

@@ -80,6 +80,10 @@ public:
     static constexpr std::string_view kStandardOutput = "<standard output>";
     // Writes to fd 1, named kStandardOutput; Commit only flushes, and nothing is checked.
     static OutputFile StandardOutput();
+    // Writes to a file with no name in the temporary folder ($TMPDIR or /tmp; on Windows the
+    // user's), for bytes only to be read back (ReadBack): Commit only flushes, and the file
+    // is gone once the output and its readers are. Fails with TemporaryFileError.
+    static OutputFile Scratch();
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     ~OutputFile(); // discards an uncommitted file
@@ -111,7 +115,7 @@ public:
     std::uint64_t BytesWritten() const { return written_; }
 
 private:
-    enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace, kStream };
+    enum class Mode { kStandardOutput, kUnnamed, kNamed, kInPlace, kStream, kScratch };
 
     OutputFile() = default;
     void Flush();
@@ -137,7 +141,7 @@ private:
     int fd_ = -1;               // where the bytes go
     int targetFd_ = -1;         // kInPlace: the target itself
     std::string tempPath_;      // a temporary name that exists now, or ""
-    std::string scratchFolder_; // kInPlace: where the output is gathered first
+    std::string scratchFolder_; // kInPlace, kScratch: where the output is gathered
     int tempSlot_ = -1;         // its entry in the names a signal removes
     std::string buffer_;
     std::uint64_t written_ = 0;

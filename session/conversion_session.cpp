@@ -98,6 +98,8 @@ void ConversionSession::Work() {
                 options_.onProgress(progress);
         };
         const SavedListing saved = Convert(path_, lines, job);
+        if (listingFailure_)
+            std::rethrow_exception(listingFailure_);
         outcome.kind = SessionOutcome::Kind::kSaved;
         outcome.listingPath = saved.path;
         outcome.listingBytes = saved.bytes;
@@ -115,8 +117,21 @@ void ConversionSession::Work() {
     Finish(std::move(outcome));
 }
 
+// A listing that cannot be saved is still made whole for the text area, in a scratch file,
+// to be read and copied there; the failure ends the conversion once it is.
 OutputFile ConversionSession::OpenListing(const std::string& path) {
-    OutputFile out(path, Existing::kReplace, &cancel_);
+    std::optional<OutputFile> listing;
+    try {
+        listing.emplace(path, Existing::kReplace, &cancel_);
+    } catch (const OutputError&) {
+        listingFailure_ = std::current_exception();
+        try {
+            listing.emplace(OutputFile::Scratch());
+        } catch (const OutputError&) {
+            std::rethrow_exception(listingFailure_); // what the user asked for failed
+        }
+    }
+    OutputFile out = std::move(*listing);
     std::optional<WrittenFile> reader = out.ReadBack();
     std::lock_guard lock(mutex_);
     if (reader && !written_) // never replaced: the front end reads it without the lock

@@ -125,6 +125,7 @@ private:
     const WakeFn wake_;
     const Options options_;
     CancelFlag cancel_{false};
+    std::exception_ptr listingFailure_; // the worker's: the listing's file could not be made
     std::atomic<std::int64_t> bytesRead_{0};
     std::atomic<std::int64_t> totalBytes_{-1};
     std::atomic<bool> inputOpen_{false};

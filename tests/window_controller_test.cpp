@@ -313,7 +313,7 @@ TEST_F(WindowControllerTest, GivenFilesInTurnGoOnAfterAFailure) {
 // A failure found as the conversion ends (here: the input grew while it was read): what
 // reached the listing's file by then is shown and stays, nothing is saved; a failure with
 // no file after it starts nothing once its box is closed. A listing that cannot be created
-// has nothing to show.
+// is still shown whole, to be read and copied in the text area.
 TEST_F(WindowControllerTest, FailureAloneKeepsWhatWasShown) {
     FakeWindow window(2 * kMiB);
     const std::string path = Big("big.bin");
@@ -338,7 +338,7 @@ TEST_F(WindowControllerTest, FailureAloneKeepsWhatWasShown) {
     std::filesystem::create_directory(small + ".hex"); // where the listing would go
     ASSERT_TRUE(refused.Start({small}));
     refused.RunToEnd();
-    EXPECT_EQ(refused.text, "");
+    EXPECT_EQ(refused.text, kSmallListing);
     EXPECT_EQ(refused.status, "Could not convert " + small + ": Cannot create file \"" + small +
                                   ".hex\". Is a directory.");
 }

@@ -319,6 +319,18 @@ OutputFile OutputFile::StandardOutput() {
     return out;
 }
 
+OutputFile OutputFile::Scratch() {
+    OutputFile out;
+    out.mode_ = Mode::kScratch;
+    out.scratchFolder_ = posix::TemporaryFolder();
+    out.path_ = out.scratchFolder_;
+    out.fd_ = OpenScratch(out.scratchFolder_);
+    if (out.fd_ < 0)
+        throw TemporaryFileError("create", out.scratchFolder_, errno);
+    out.buffer_.reserve(kBufferSize);
+    return out;
+}
+
 void OutputFile::Discard() noexcept {
     if (fd_ >= 0 && mode_ != Mode::kStandardOutput)
         ::close(fd_);
@@ -372,13 +384,15 @@ void OutputFile::WriteOut(std::string_view bytes) {
     if (mode_ == Mode::kStream)
         return WriteStream(bytes);
     const int error = WriteAll(fd_, bytes.data(), bytes.size(), -1);
-    if (error != 0 && mode_ == Mode::kInPlace)
+    if (error != 0 && (mode_ == Mode::kInPlace || mode_ == Mode::kScratch))
         throw TemporaryFileError("write", scratchFolder_, error);
     if (error != 0)
         throw WriteError(error);
 }
 
 std::optional<FileIdentity> OutputFile::Overwrites() const {
+    if (mode_ == Mode::kScratch)
+        return std::nullopt;
     struct stat st;
     const int status = mode_ == Mode::kStandardOutput || mode_ == Mode::kStream ? ::fstat(fd_, &st)
                        : mode_ == Mode::kInPlace ? ::fstat(targetFd_, &st)
@@ -389,7 +403,7 @@ std::optional<FileIdentity> OutputFile::Overwrites() const {
 }
 
 void OutputFile::Commit() {
-    if (mode_ == Mode::kStandardOutput)
+    if (mode_ == Mode::kStandardOutput || mode_ == Mode::kScratch)
         return Flush();
     if (mode_ == Mode::kStream) {
         Flush();
