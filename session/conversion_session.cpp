@@ -52,6 +52,15 @@ ConversionSession::~ConversionSession() {
     }
     if (worker_.joinable())
         worker_.join();
+    // The last descriptor of a long file with no name (a listing given up, a scratch file)
+    // frees its blocks as it closes, which can take a noticeable while: on a thread of its
+    // own, so that neither the window nor its next conversion waits for it.
+    if (written_ && !(outcome_ && outcome_->kind == SessionOutcome::Kind::kSaved)) {
+        try {
+            std::thread([file = std::move(*written_)] {}).detach();
+        } catch (const std::system_error&) { // closed here, then
+        }
+    }
 }
 
 void ConversionSession::Cancel() {

@@ -2,6 +2,7 @@
 
 #include "platform/code_page.h"
 
+#include <cstring>
 #include <utility>
 
 namespace quarvel {
@@ -31,6 +32,8 @@ void ListingText::Finish(std::string& text) {
 
 // lines: whole lines, each ending in LF (with CR before it in a listing file).
 void ListingText::AppendLines(std::string_view lines, std::string& text) {
+    if (lines.empty())
+        return;
     if (std::exchange(atStart_, false) && lines.starts_with(ListingByteOrderMark()))
         lines.remove_prefix(ListingByteOrderMark().size());
     std::string converted;
@@ -42,17 +45,29 @@ void ListingText::AppendLines(std::string_view lines, std::string& text) {
         text.append(lines);
         return;
     }
-    // LF between lines: the line end of each line is held until the next line comes.
-    while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        std::string_view line = lines.substr(0, end);
-        lines.remove_prefix(end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (std::exchange(anyLine_, true))
-            text += '\n';
-        text.append(line);
+    // LF between lines: the line end of the last line is held until the next line comes;
+    // the others lose their CR.
+    if (lines.ends_with('\n'))
+        lines.remove_suffix(1);
+    if (lines.ends_with('\r'))
+        lines.remove_suffix(1);
+    if (std::exchange(anyLine_, true))
+        text += '\n';
+    const std::size_t start = text.size();
+    text.resize(start + lines.size());
+    char* out = text.data() + start;
+    for (const char *p = lines.data(), *end = p + lines.size(); p < end;) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
+        const char* until = cr ? cr : end;
+        std::memcpy(out, p, until - p);
+        out += until - p;
+        if (!cr)
+            break;
+        p = cr + 1;
+        if (p == end || *p != '\n') // a CR of its own stays
+            *out++ = '\r';
     }
+    text.resize(out - text.data());
 }
 
 } // namespace quarvel

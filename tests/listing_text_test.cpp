@@ -36,6 +36,7 @@ TEST(ListingTextTest, ShowsTheFilesLinesWithTheTextAreasLineEnds) {
         {"code page", latin, kLf, ";caf\xC3\xA9.bin_0:\nCDATA\t0x41"},
         {"code page, cr lf", latin, kCrLf, ";caf\xC3\xA9.bin_0:\r\nCDATA\t0x41\r\n"},
         {"no file", "", kLf, ""},
+        {"a name with a CR", ";a\rb_0:\r\nCDATA\t0x41\r\n", kLf, ";a\rb_0:\nCDATA\t0x41"},
     };
     for (const auto& c : cases)
         for (const std::size_t piece : {1, 2, 3, 7, 100})
