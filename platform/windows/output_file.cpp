@@ -1,7 +1,8 @@
 // Saves through a temporary file beside the target, put in its place by ReplaceFileW when
 // the target exists (which keeps what the target had: access rules, attributes, creation
-// time, streams) and by a rename through the file's own handle when it does not. Where
-// the folder refuses new files, through a scratch file copied over the target at Commit.
+// time, streams) and by a rename through the file's own handle when it does not, or when
+// a reader (ReadBack) has it open. Where the folder refuses new files, through a scratch
+// file copied over the target at Commit.
 #include "platform/output_file.h"
 
 #include "platform/errors.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quarvel {
@@ -98,10 +100,10 @@ std::wstring TemporaryName() {
     return name;
 }
 
-// Creates a temporary file beside target that only this handle may rename or delete, marked
-// for deletion until the save clears the mark to put it in place: whatever ends the process
-// (a crash, taskkill /F, a power-off) leaves no file behind. INVALID_HANDLE_VALUE and the
-// error when it cannot.
+// Creates a temporary file beside target, to write and read back, that only this handle
+// may rename or delete, marked for deletion until the save clears the mark to put it in
+// place: whatever ends the process (a crash, taskkill /F, a power-off) leaves no file
+// behind. INVALID_HANDLE_VALUE and the error when it cannot.
 HANDLE CreateBeside(const std::wstring& target, std::wstring& temp, DWORD& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = windows::FolderOf(target) + TemporaryName();
@@ -110,8 +112,8 @@ HANDLE CreateBeside(const std::wstring& target, std::wstring& temp, DWORD& error
             break;
         }
         const HANDLE file =
-            Calls().createFile(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            Calls().createFile(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             if (windows::DeleteOnClose(file))
                 return file;
@@ -127,7 +129,8 @@ HANDLE CreateBeside(const std::wstring& target, std::wstring& temp, DWORD& error
     return INVALID_HANDLE_VALUE;
 }
 
-// A scratch file in the user's temporary folder, gone when closed whatever happens.
+// A scratch file in the user's temporary folder, gone when closed whatever happens (and
+// its last reader, see ReadBack).
 HANDLE CreateScratch(DWORD& error) {
     wchar_t folder[MAX_PATH + 1];
     wchar_t name[MAX_PATH];
@@ -136,8 +139,8 @@ HANDLE CreateScratch(DWORD& error) {
         error = ::GetLastError();
         return INVALID_HANDLE_VALUE;
     }
-    const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     error = ::GetLastError();
     if (file == INVALID_HANDLE_VALUE)
         ::DeleteFileW(name);
@@ -208,6 +211,28 @@ DWORD ReplaceTarget(const std::wstring& temp, const std::wstring& target, bool& 
         return 0;
     newKept = true;
     return ::GetLastError();
+}
+
+// Where ReplaceFileW cannot take the new file because a reader has it open (it shares
+// nothing with one, see OutputFile::ReadBack), a rename over the target through a handle
+// of its own puts it in place: the earlier file's attributes and creation time are the new
+// one's already (TakeOver), its access rules and streams are not kept. Nothing is renamed
+// unless the temporary name still leads to the file written. 0, or the error that stopped
+// it.
+DWORD RenameOver(const std::wstring& temp, const std::wstring& target,
+                 const std::optional<FileIdentity>& written) {
+    const HANDLE file =
+        Calls().createFile(temp.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError();
+    DWORD error = 0;
+    if (!written || IdentityOf(file) != written)
+        error = ERROR_FILE_NOT_FOUND;
+    else if (!RenameByHandle(file, target, true))
+        error = ::GetLastError();
+    ::CloseHandle(file);
+    return error;
 }
 
 bool SetEnd(HANDLE file, LARGE_INTEGER size) {
@@ -340,6 +365,49 @@ void OutputFile::ForgetTemporary() {
     tempPath_.clear();
 }
 
+// A handle of its own on the file written, reading at the offsets it names, so that the
+// writer's position stays its own. It shares everything, so that the rename and the
+// deletion mark work as if it were not there (ReplaceFileW, which shares nothing, gives way
+// to a rename, see CommitBeside). Windows opens no file marked for deletion (Wine does):
+// the temporary file's mark is cleared while the reader is opened.
+std::optional<WrittenFile> OutputFile::ReadBack() const {
+    if (fd_ < 0 || mode_ == Mode::kStandardOutput)
+        return std::nullopt;
+    const HANDLE file = IntToHandle(fd_);
+    const bool marked = mode_ == Mode::kNamed; // until Commit puts it in place
+    if (marked && !windows::KeepOnClose(file))
+        return std::nullopt;
+    const HANDLE reader = ::ReOpenFile(file, GENERIC_READ, kShareAll, 0);
+    if (marked) // should this fail, Discard marks it again, or deletes it by name
+        windows::DeleteOnClose(file);
+    if (reader == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    return WrittenFile(reinterpret_cast<std::intptr_t>(reader));
+}
+
+WrittenFile::WrittenFile(WrittenFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))) {}
+
+WrittenFile::~WrittenFile() {
+    const HANDLE file = reinterpret_cast<HANDLE>(fd_);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+}
+
+std::size_t WrittenFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = size > (1u << 30) ? 1u << 30 : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (::ReadFile(reinterpret_cast<HANDLE>(fd_), into, chunk, &n, &at))
+        return n;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) // at or past the end
+        return 0;
+    throw EInOutError(static_cast<int>(error));
+}
+
 void OutputFile::WriteOut(std::string_view bytes) {
     if (!WriteAll(IntToHandle(fd_), bytes.data(), bytes.size()))
         ThrowWriteError();
@@ -375,7 +443,7 @@ void OutputFile::Commit() {
 
 // The data reaches the disk before the name leads to it. The file's deletion mark is cleared
 // only now. An existing target is replaced by ReplaceFileW, which takes the file by name:
-// its handle is closed first.
+// its handle is closed first. While a reader has the file open, a rename replaces it.
 void OutputFile::CommitBeside() {
     const HANDLE file = IntToHandle(fd_);
     if (!::FlushFileBuffers(file) || !windows::KeepOnClose(file))
@@ -386,12 +454,16 @@ void OutputFile::CommitBeside() {
     if (existing_ == Existing::kReplace &&
         ::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &earlier)) {
         TakeOver(file, earlier);
+        const std::optional<FileIdentity> written = IdentityOf(file);
         windows::TemporaryClosing(tempSlot_);
         fd_ = -1;
         if (!::CloseHandle(file))
             ThrowWriteError();
         bool newKept = false;
-        if (const DWORD error = ReplaceTarget(temp, target, newKept)) {
+        DWORD error = ReplaceTarget(temp, target, newKept);
+        if (error == ERROR_SHARING_VIOLATION)
+            error = RenameOver(temp, target, written);
+        if (error != 0) {
             const std::string kept = tempPath_;
             if (!newKept)
                 throw CreateFileError(path_, static_cast<int>(error)); // the destructor tidies up

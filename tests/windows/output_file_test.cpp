@@ -8,6 +8,9 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace quarvel {
@@ -21,6 +24,7 @@ using test::OtherProgramsHandle;
 using test::ReadBytes;
 using test::Sequence;
 using test::SystemCallsSwapped;
+using test::TempDir;
 using test::Wide;
 using test::WindowsTest;
 using test::WriteBytes;
@@ -285,6 +289,128 @@ TEST_F(WindowsTest, CopiesOverTheTargetOnlyWithRoomAndKeepsItWholeOnAFullDisk) {
         EXPECT_EQ(ReadBytes(dir.File("in.bin.hex")), c.listing) << c.input.size();
         EXPECT_EQ(dir.Entries(), "in.bin|in.bin.hex");
     }
+}
+
+// Everything read back, from the first byte; more than the cases below write is a fault.
+std::string ReadAllBack(const WrittenFile& written) {
+    std::string all;
+    char buffer[1 << 16];
+    while (all.size() <= (4u << 20)) {
+        const std::size_t n = written.ReadAt(all.size(), buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        all.append(buffer, n);
+    }
+    return all;
+}
+
+// The scratch files of saves over their targets now in the user's temporary folder.
+std::set<std::wstring> ScratchFiles() {
+    wchar_t folder[MAX_PATH + 1];
+    const std::wstring path(folder, ::GetTempPathW(MAX_PATH + 1, folder));
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((path + L"qv*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.insert(path + found.cFileName);
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+// What a save writes is read back through a handle of its own on the file: while it is
+// written, what was handed to the system so far; once put in place (renamed, over an
+// earlier file, or copied over the target where the folder refuses new files), all of it,
+// whatever another program then does to the name; after a save given up, what was written
+// by then. The reader stops neither the save nor the removal of what is not kept: nothing
+// is left once it is closed too. A temporary file beside the target is marked for deletion
+// again once the reader is open: Windows, unlike Wine, opens no file so marked, so the
+// mark is cleared meanwhile.
+TEST_F(WindowsTest, ReadsBackWhatItWroteWhateverBecomesOfTheName) {
+    const SystemCallsSwapped swapped;
+    windows::Calls().setFileInformation = test::SetFileInformationRecordingDispositions;
+    const std::string bytes = test::RandomBytes(3 << 20, 11);
+    const struct {
+        const char* name;
+        const char* earlier; // the target before the save, nullptr for none
+        bool folderRefusesNewFiles;
+        bool commit;
+        const char* marks;        // the temporary file's deletion marks until read back
+        std::size_t scratchFiles; // made in the temporary folder
+        const char* entries;      // the folder at the end
+        const char* target;       // "out" at the end
+    } cases[] = {
+        {"renamed into place", nullptr, false, true, "+-+", 0, "moved|out",
+         "another program's file"},
+        {"replacing an earlier file", "earlier", false, true, "+-+", 0, "moved|out",
+         "another program's file"},
+        {"copied over the target", "earlier", true, true, "", 1, "moved|out",
+         "another program's file"},
+        {"given up", nullptr, false, false, "+-+", 0, "", ""},
+        {"given up over the target", "earlier", true, false, "", 1, "out", "earlier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir folder;
+        const std::string target = folder.File("out");
+        if (c.earlier)
+            WriteBytes(target, c.earlier);
+        const std::set<std::wstring> scratchBefore = ScratchFiles();
+        windows::Calls().createFile =
+            c.folderRefusesNewFiles ? CreateFileRefusingNewFiles : ::CreateFileW;
+        test::dispositions.clear();
+        auto out = std::make_unique<OutputFile>(target);
+        std::optional<WrittenFile> reader = out->ReadBack();
+        ASSERT_TRUE(reader);
+        const std::string entries = folder.Entries();
+        std::wstring marks;
+        for (const char sign : std::string(c.marks))
+            marks += std::wstring(1, sign) + Wide(entries.substr(entries.find("~qv"), 15)) + L"|";
+        EXPECT_EQ(test::dispositions, marks);
+        std::set<std::wstring> scratch;
+        for (const std::wstring& name : ScratchFiles())
+            if (!scratchBefore.count(name))
+                scratch.insert(name);
+        EXPECT_EQ(scratch.size(), c.scratchFiles);
+
+        EXPECT_EQ(ReadAllBack(*reader), "");
+        out->Write(bytes);
+        EXPECT_SAME_LISTING(ReadAllBack(*reader), bytes) << "what bypassed the buffer is written";
+        out->Write("tail");
+        EXPECT_EQ(ReadAllBack(*reader).size(), 3u << 20) << "the buffer is not written yet";
+        if (c.commit)
+            out->Commit();
+        out.reset();
+        if (c.commit) {
+            EXPECT_SAME_LISTING(ReadBytes(target), bytes + "tail");
+            ASSERT_TRUE(::MoveFileW(Wide(target).c_str(), Wide(folder.File("moved")).c_str()));
+            WriteBytes(target, "another program's file");
+        }
+        EXPECT_SAME_LISTING(ReadAllBack(*reader), c.commit ? bytes + "tail" : bytes);
+        char end[8];
+        EXPECT_EQ(std::string(end, reader->ReadAt(3 << 20, end, sizeof end)),
+                  c.commit ? "tail" : "");
+        reader.reset();
+
+        EXPECT_EQ(folder.Entries(), c.entries);
+        EXPECT_EQ(test::Exists(target) ? ReadBytes(target) : "", c.target);
+        for (const std::wstring& name : scratch)
+            EXPECT_EQ(::GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES) << "left";
+    }
+}
+
+// Standard output is nothing to read back, even where it leads to a file.
+TEST_F(WindowsTest, StandardOutputHasNothingToReadBack) {
+    const HANDLE file = ::CreateFileW(Wide(dir.File("out")).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const HANDLE standardOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, file);
+    EXPECT_FALSE(OutputFile::StandardOutput().ReadBack());
+    ::SetStdHandle(STD_OUTPUT_HANDLE, standardOutput);
+    ::CloseHandle(file);
 }
 
 } // namespace
