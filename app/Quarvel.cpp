@@ -48,6 +48,7 @@ void OnTerminationSignal(int signal) {
 } // namespace quarvel
 
 int main(int argc, char** argv) {
+    quarvel::TakeLargeBlocksInHugePages(argv);
     // Before anything is opened: a closed descriptor 0, 1 or 2 is not reused by a file.
     quarvel::ReserveStandardStreams();
     // Before any thread starts: saves run on the session's worker.

@@ -13,7 +13,11 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <sys/auxv.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quarvel {
 namespace {
@@ -71,6 +75,26 @@ void Watch(QtMsgType type, const QMessageLogContext& context, const QString& tex
 }
 
 } // namespace
+
+void TakeLargeBlocksInHugePages(char** argv) {
+    constexpr std::string_view kTunable = "glibc.malloc.hugetlb";
+    const char* before = std::getenv("GLIBC_TUNABLES");
+    // (A program with privileges of its own has its tunables dropped: it would start again
+    // and again.)
+    if ((before && std::string_view(before).find(kTunable) != std::string_view::npos) ||
+        ::getauxval(AT_SECURE) != 0)
+        return;
+    const std::string earlier = before ? before : "";
+    const std::string tunables =
+        (earlier.empty() ? "" : earlier + ":") + std::string(kTunable) + "=1";
+    if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+    if (before) // it could not start again: as it was
+        ::setenv("GLIBC_TUNABLES", earlier.c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+}
 
 void ShareOneHeapUnderAnAddressLimit() {
     rlimit limit{};

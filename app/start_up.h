@@ -6,6 +6,13 @@
 
 namespace quarvel {
 
+// First of all: large blocks of memory (the text area's room for a long listing) are to
+// come in 2 MiB pages, which the system fills five times faster than 4 KiB ones. glibc
+// asks for them when its tunable glibc.malloc.hugetlb is 1, and reads its tunables only as
+// a program starts: where they do not set it yet, the program starts itself again (the same
+// process, argv and environment, the tunable added). Where that cannot be, it goes on.
+void TakeLargeBlocksInHugePages(char** argv);
+
 // Before any thread starts: under an address-space limit (ulimit -v), every thread shares
 // one heap. Each thread's heap of its own reserves 64 MiB of address space, and a few of
 // them left too little under such a limit for the window to paint.

@@ -30,6 +30,7 @@
 // X11: scripts/with-xvfb.sh build/bench/window_bench
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/start_up.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -243,6 +244,7 @@ double CancelMilliseconds(TForm1& form,
 } // namespace
 
 int main(int argc, char** argv) {
+    quarvel::TakeLargeBlocksInHugePages(argv); // as the window does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::vector<int> sizesMB;

@@ -52,6 +52,20 @@ kill -TERM "$pid" 2>/dev/null || true # already ended, if SIGPIPE ended it
 wait "$pid" && status=0 || status=$?
 check "SIGPIPE, then SIGTERM: ended by SIGTERM (143)" 143 "$status"
 
+# Large blocks come in huge pages: the window starts itself again with glibc's tunable for
+# them, beside the user's own tunables.
+env DISPLAY="$display" GLIBC_TUNABLES=glibc.malloc.check=0 "$program" 2>/dev/null &
+pid=$!
+for _ in $(seq 300); do
+  xwininfo -name "Quarvel converter" 2>/dev/null | grep -q IsViewable && break
+  sleep 0.1
+done
+# (glibc ends each value it reads with a NUL where it stands: the list shows as two.)
+check "the tunables it runs with" "GLIBC_TUNABLES=glibc.malloc.check=0|glibc.malloc.hugetlb=1" \
+  "$(tr '\0' '|' <"/proc/$pid/environ" | grep -o 'GLIBC_TUNABLES=[^|]*|[^|]*')"
+kill -TERM "$pid"
+wait "$pid" || true
+
 # Under a limit: started, given until its window shows (or it ends) and then SIGTERM.
 ends_under_limit() { # KILOBYTES INPUT
   rm -f "$work/core"
