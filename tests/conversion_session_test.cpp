@@ -48,7 +48,10 @@ public:
                             const ConversionSession::SinkFn& sink = nullptr) {
         const auto show = sink ? sink : [this](std::string_view text) { shown.append(text); };
         for (;;) {
-            WaitForWake();
+            if (!WaitForWake()) {
+                ADD_FAILURE() << "no wake-up for 30 s";
+                return {};
+            }
             while (session.Deliver(show, 10ms)) {
             }
             if (std::optional<SessionOutcome> outcome = session.TakeOutcome())
@@ -59,10 +62,12 @@ public:
     std::string shown;
 
 private:
-    void WaitForWake() {
+    bool WaitForWake() {
         std::unique_lock lock(mutex_);
-        wakeup_.wait(lock, [this] { return woken_; });
+        if (!wakeup_.wait_for(lock, 30s, [this] { return woken_; }))
+            return false;
         woken_ = false;
+        return true;
     }
 
     std::mutex mutex_;

@@ -215,6 +215,13 @@ private:
 
 class WindowControllerTest : public ::testing::Test {
 protected:
+    // A listing given up is deleted once its last reader closes, which a thread of its own
+    // does (see ConversionSession); on Windows its temporary name stays until then, and the
+    // folder cannot go before it.
+    ~WindowControllerTest() override {
+        test::Eventually([this] { return folder_.Entries().find("~qv") == std::string::npos; });
+    }
+
     std::string Small(const std::string& name) {
         const std::string path = folder_.File(name);
         test::WriteBytes(path, test::Sequence(17));
@@ -612,6 +619,8 @@ TEST_F(WindowControllerTest, ProgressOfAFile) {
     ASSERT_TRUE(tick.progress);
     EXPECT_EQ(tick.progress->percent, 66);
     EXPECT_EQ(tick.progress->text, "2 of 2: big.bin  66%");
+    // What the file holds is looked for then too, should no wake-up have told of it.
+    EXPECT_TRUE(tick.deliverAgain);
     window.Cancel();
     window.RunToEnd();
 }

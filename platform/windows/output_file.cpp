@@ -329,6 +329,22 @@ void OutputFile::OpenInPlace() {
     fd_ = HandleToInt(scratch);
 }
 
+OutputFile OutputFile::Scratch() {
+    OutputFile out;
+    out.mode_ = Mode::kScratch;
+    wchar_t folder[MAX_PATH + 1];
+    if (::GetTempPathW(MAX_PATH + 1, folder) != 0)
+        out.scratchFolder_ = FromWide(folder);
+    out.path_ = out.scratchFolder_;
+    DWORD error = 0;
+    const HANDLE scratch = CreateScratch(error);
+    if (scratch == INVALID_HANDLE_VALUE)
+        throw TemporaryFileError("create", out.scratchFolder_, static_cast<int>(error));
+    out.fd_ = HandleToInt(scratch);
+    out.buffer_.reserve(kBufferSize);
+    return out;
+}
+
 OutputFile OutputFile::StandardOutput() {
     OutputFile out;
     out.path_ = kStandardOutput;
@@ -409,11 +425,16 @@ std::size_t WrittenFile::ReadAt(std::uint64_t offset, char* into, std::size_t si
 }
 
 void OutputFile::WriteOut(std::string_view bytes) {
-    if (!WriteAll(IntToHandle(fd_), bytes.data(), bytes.size()))
-        ThrowWriteError();
+    if (WriteAll(IntToHandle(fd_), bytes.data(), bytes.size()))
+        return;
+    if (mode_ == Mode::kScratch)
+        throw TemporaryFileError("write", scratchFolder_, static_cast<int>(::GetLastError()));
+    ThrowWriteError();
 }
 
 std::optional<FileIdentity> OutputFile::Overwrites() const {
+    if (mode_ == Mode::kScratch)
+        return std::nullopt;
     if (mode_ == Mode::kStandardOutput)
         return IdentityOf(IntToHandle(fd_));
     if (mode_ == Mode::kInPlace)
@@ -434,7 +455,7 @@ std::optional<FileIdentity> OutputFile::Overwrites() const {
 
 void OutputFile::Commit() {
     Flush();
-    if (mode_ == Mode::kStandardOutput)
+    if (mode_ == Mode::kStandardOutput || mode_ == Mode::kScratch)
         return;
     if (mode_ == Mode::kInPlace)
         return CommitInPlace();

@@ -311,8 +311,10 @@ scenario_select_all_and_copy() {
   close_window
 }
 
-scenario_esc_cancels_a_60_mb_conversion() {
-  truncate -s 60M "$work/big.bin"
+# The listing is saved at the engine's pace: an input this long is still converting when Esc
+# comes.
+scenario_esc_cancels_a_1500_mb_conversion() {
+  truncate -s 1500M "$work/big.bin"
   start_window "$(win_path "$work/big.bin")"
   wait_until "Cancel shows" controls_show 'Button 163,8 75x25 visible enabled "Cancel"'
   keys Escape
@@ -322,8 +324,8 @@ scenario_esc_cancels_a_60_mb_conversion() {
   close_window
 }
 
-# Once the listing of 12 MB of zeros (65 MB) is saved, up to 16 MiB of it is still to be
-# shown (about a quarter of a second). The program is stopped the moment the file is there,
+# Once the listing of 12 MB of zeros (65 MB) is saved, nearly all of it is still to be shown
+# (a few seconds under Wine). The program is stopped the moment the file is there,
 # so that Esc reaches it before the rest is shown, however long sending the key takes; the
 # strip then says not all is shown.
 scenario_esc_after_the_save_stops_the_showing() {
@@ -410,9 +412,11 @@ Button window: no name
 msctls_progress32 window: "Conversion progress"
 END
 )
-  # What the hidden bar said last: "0%" or "100%", as the conversion's ticks fell.
+  # What the hidden bar said last: "0%" or "100%", or of the showing after the save, as the
+  # conversion's ticks fell.
   local bar='msctls_progress32: progress bar "Conversion progress"'
-  grep -qxE "$bar value \"[0-9]+%\" invisible focusable" "$work/accessible" ||
+  grep -qxE "$bar value \"(Saved s.bin.hex; showing )?[0-9]+%\" invisible focusable" \
+    "$work/accessible" ||
     { cat "$work/accessible"; return 1; }
   # The caret goes to the next line: its text is the value, and a screen reader is told.
   local second_line
@@ -433,7 +437,7 @@ END
 }
 
 scenario_closing_during_a_conversion_ends_the_program() {
-  truncate -s 60M "$work/closed.bin"
+  truncate -s 1500M "$work/closed.bin" # still converting when closed
   start_window "$(win_path "$work/closed.bin")"
   wait_until "Cancel shows" controls_show 'Button 163,8 75x25 visible enabled "Cancel"'
   close_window
@@ -484,7 +488,7 @@ scenarios=("$@")
   a_missing_file_shows_the_error_box
   keys
   select_all_and_copy
-  esc_cancels_a_60_mb_conversion
+  esc_cancels_a_1500_mb_conversion
   esc_after_the_save_stops_the_showing
   dropped_files_convert
   screen_readers_read_every_control
