@@ -247,8 +247,8 @@ ProgressView WindowController::ProgressNow() const {
 }
 
 // Text without room of its own grows by copying itself (twice its size for a moment): it
-// takes at most a quarter of the memory to spare, beside the text queued for the window and
-// the window's own painting.
+// takes at most a quarter of the memory to spare, beside the piece of text read back for the
+// window and the window's own painting.
 std::uint64_t WindowController::ShowLimitWithoutRoom() const {
     const std::uint64_t kept = ConversionSession::kChunkBytes + kRoomToPaint;
     const std::uint64_t spare = options_.session.spareMemory();
