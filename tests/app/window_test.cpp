@@ -237,6 +237,9 @@ private slots:
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
+    // A file of 300 MB of zeros, made at once (sparse): its listing is saved at the engine's
+    // pace, far later than its first text arrives, so a conversion of it still runs then.
+    QString MakeLongFile(const QString& name);
     // Clicks the button, answers the dialog with answer (empty: cancel) and waits until
     // the conversion has ended.
     void ClickSelect(const QString& answer);
@@ -291,6 +294,14 @@ void WindowTest::cleanup() {
     Form1 = nullptr;
     form_.reset();
     folder_.reset();
+}
+
+QString WindowTest::MakeLongFile(const QString& name) {
+    const QString path = folder_->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(300'000'000))
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
 }
 
 QString WindowTest::MakeFile(const QString& name, const QByteArray& bytes) {
@@ -556,10 +567,8 @@ void WindowTest::When(std::function<bool()> ready, std::function<void()> action)
     poll->start(1);
 }
 
-// The listing of 16 MB is far more than the text area is handed ahead of what it shows,
-// so the conversion is still running when its first text arrives.
 void WindowTest::ConvertBigFileAnd(std::function<void()> action) {
-    const QString path = MakeFile("big.bin", Random(16'000'000));
+    const QString path = MakeLongFile("big.bin");
     const QByteArray earlier = "an earlier listing\r\n";
     WriteAll(path + ".hex", earlier);
     const QStringList entries = FolderEntries();
@@ -979,7 +988,7 @@ void WindowTest::stripKeepsTheVerdictWhole() {
 }
 
 void WindowTest::cancelStopsTheFilesQueued() {
-    const QString big = MakeFile("big.bin", Random(16'000'000));
+    const QString big = MakeLongFile("big.bin");
     const QString a = MakeFile("a.bin", Counting(3));
     const QString b = MakeFile("b.bin", Counting(3));
     const QStringList entries = FolderEntries();
