@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/cancel_flag.h"
+#include "platform/errors.h"
 #include "platform/file_identity.h"
 
 #include <cstddef>
@@ -106,6 +107,8 @@ public:
         else
             buffer_.append(bytes);
     }
+    // A cancel (the flag given) that comes before the file is put in place, while its data
+    // is flushed included, raises Cancelled and puts nothing in place.
     void Commit();
     // A reader of what this output writes, from its first byte; none for standard output
     // and a stream (a FIFO, a device), whose bytes are gone once written, nor when the
@@ -131,6 +134,10 @@ private:
     bool LinkUnnamed();
     void CommitInPlace();
     void Discard() noexcept; // closes and removes what is not committed
+    void ThrowIfCancelled() const {
+        if (cancel_ && *cancel_)
+            throw Cancelled();
+    }
     void NameTemporary(const std::string& name);
     void ForgetTemporary();
 

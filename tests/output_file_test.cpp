@@ -260,6 +260,20 @@ TEST_P(SafeSaveTest, ReadsBackWhatItWroteWhateverBecomesOfTheName) {
     EXPECT_EQ(ReadAllBack(*givenUp).size(), 3u << 20);
 }
 
+// A cancel that comes while the data is flushed, before the file is put in place, still
+// leaves the earlier file and nothing else.
+TEST_P(SafeSaveTest, ACancelBeforeTheFileIsInPlaceSavesNothing) {
+    const std::string target = dir.File("out");
+    WriteBytes(target, "earlier");
+    CancelFlag cancel{false};
+    OutputFile out(target, Existing::kReplace, &cancel);
+    out.Write("new bytes");
+    cancel = true;
+    EXPECT_THROW(out.Commit(), Cancelled);
+    EXPECT_EQ(ReadBytes(target), "earlier");
+    EXPECT_EQ(dir.Entries(), "out");
+}
+
 // A stream's bytes are gone once written: nothing to read back.
 TEST(StreamTargetTest, HasNothingToReadBack) {
     TempDir dir;

@@ -429,6 +429,7 @@ void OutputFile::CommitBeside() {
     // old file or the new one, never an empty one.
     if (::fdatasync(fd_) != 0)
         throw WriteError(errno);
+    ThrowIfCancelled(); // the flush takes a while: a cancel meanwhile still counts
     if (mode_ == Mode::kUnnamed && !LinkUnnamed())
         return Discard(); // linked at the target itself
     if (::close(fd_) != 0 && errno != EINTR) {
@@ -486,6 +487,7 @@ bool OutputFile::LinkUnnamed() {
 }
 
 void OutputFile::CommitInPlace() {
+    ThrowIfCancelled();
     struct stat scratch;
     if (::fstat(fd_, &scratch) != 0)
         throw WriteError(errno);

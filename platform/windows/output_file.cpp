@@ -467,7 +467,10 @@ void OutputFile::Commit() {
 // its handle is closed first. While a reader has the file open, a rename replaces it.
 void OutputFile::CommitBeside() {
     const HANDLE file = IntToHandle(fd_);
-    if (!::FlushFileBuffers(file) || !windows::KeepOnClose(file))
+    if (!::FlushFileBuffers(file))
+        ThrowWriteError();
+    ThrowIfCancelled(); // the flush takes a while: a cancel meanwhile still counts
+    if (!windows::KeepOnClose(file))
         ThrowWriteError();
     const std::wstring temp = ToWide(tempPath_);
     const std::wstring target = TargetBeside(tempPath_, path_);
@@ -510,6 +513,7 @@ void OutputFile::CommitBeside() {
 // Room first: a disk found full then leaves the target as it was. A console event waits
 // until the copy is done or has failed.
 void OutputFile::CommitInPlace() {
+    ThrowIfCancelled();
     const HANDLE scratch = IntToHandle(fd_);
     const HANDLE target = IntToHandle(targetFd_);
     LARGE_INTEGER size{};
