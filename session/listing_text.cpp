@@ -7,19 +7,21 @@
 
 namespace quarvel {
 
+// The line begun in the last piece is completed on its own, so that the rest of a piece goes
+// to the text without being copied first.
 void ListingText::Take(std::string_view bytes, std::string& text) {
     const std::size_t end = bytes.rfind('\n');
     if (end == std::string_view::npos) {
         carry_.append(bytes);
         return;
     }
-    if (carry_.empty()) {
-        AppendLines(bytes.substr(0, end + 1), text);
-    } else {
-        carry_.append(bytes.substr(0, end + 1));
+    std::size_t start = 0;
+    if (!carry_.empty()) {
+        start = bytes.find('\n') + 1;
+        carry_.append(bytes.substr(0, start));
         AppendLines(carry_, text);
-        carry_.clear();
     }
+    AppendLines(bytes.substr(start, end + 1 - start), text);
     carry_.assign(bytes.substr(end + 1));
 }
 

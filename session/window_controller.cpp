@@ -14,6 +14,11 @@ namespace {
 // Opening a file takes no longer: an open still under way by then waits for something.
 constexpr std::chrono::milliseconds kOpenGrace(250);
 
+// done of total, in whole percent, never past 100; 0 of nothing.
+int PercentOf(std::uint64_t done, std::uint64_t total) {
+    return total == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(done * 100 / total, 100));
+}
+
 } // namespace
 
 WindowController::WindowController(Options options)
@@ -219,19 +224,14 @@ ProgressView WindowController::ProgressNow() const {
     view.text = position.empty() ? "" : position + "  ";
     if (const std::optional<SavedListing> saved = session_->Saved()) { // what is shown of it
         const std::uint64_t shown = session_->ListingBytesShown();
-        view.percent =
-            saved->bytes == 0
-                ? 100
-                : static_cast<int>(std::min<std::uint64_t>(shown * 100 / saved->bytes, 100));
+        view.percent = PercentOf(shown, saved->bytes);
         view.text += ShowingProgress(saved->path, *view.percent);
         return view;
     }
     const bool opening = !session_->InputOpen();
     if (!opening && progress.totalBytes >= 0) { // percent of a file's size
-        view.percent = progress.totalBytes == 0
-                           ? 0
-                           : static_cast<int>(std::min<std::int64_t>(
-                                 progress.bytesRead * 100 / progress.totalBytes, 100));
+        view.percent = PercentOf(static_cast<std::uint64_t>(progress.bytesRead),
+                                 static_cast<std::uint64_t>(progress.totalBytes));
         view.text += std::to_string(*view.percent) + "%";
     } else if (opening && std::chrono::steady_clock::now() - started_ < kOpenGrace) {
         view.text = position; // nothing to say yet
