@@ -29,7 +29,6 @@ namespace {
 
 // How long one turn of the event loop may spend showing text.
 constexpr std::chrono::milliseconds kDeliverBudget(15);
-constexpr int kProgressIntervalMs = 100;
 // Between the status strip and the window's right edge, as beside the text area.
 constexpr int kStatusMargin = 8;
 
@@ -81,7 +80,7 @@ bool IsEnter(const QKeyEvent& key) {
 
 TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     : QWidget(parent), OpenDialog1(this, std::move(executeDialog)),
-      controller_(ControllerOptions()) {
+      controller_(ControllerOptions()), presenter_(controller_, *this) {
     setupUi(this);
     designedClient_ = size();
     designedMemo_ = MemoOut->geometry();
@@ -106,8 +105,8 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
             [this] { setAttribute(Qt::WA_KeyboardFocusChange); });
 
     deliverTimer_.setSingleShot(true);
-    connect(&deliverTimer_, &QTimer::timeout, this, &TForm1::DeliverText);
-    connect(&progressTimer_, &QTimer::timeout, this, [this] { Apply(controller_.Tick()); });
+    connect(&deliverTimer_, &QTimer::timeout, this, [this] { presenter_.Deliver(); });
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { presenter_.Tick(); });
 }
 
 quarvel::WindowController::Options TForm1::ControllerOptions() {
@@ -116,14 +115,15 @@ quarvel::WindowController::Options TForm1::ControllerOptions() {
     // The session's worker wakes this thread through a queued call; the controller ends
     // its sessions (their workers joined) before this window goes.
     options.wake = [this] {
-        QMetaObject::invokeMethod(this, &TForm1::DeliverText, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { presenter_.Deliver(); }, Qt::QueuedConnection);
     };
     options.deliverBudget = quarvel::kDeliverBudget;
     options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
         return MemoOut->CreateDocument(bytes, lines);
     };
     options.room.release = [this](void* room) { MemoOut->ReleaseCreatedDocument(room); };
-    options.moveToRoom = [this](void* room) { MemoOut->MoveToDocument(room); };
+    options.moveToRoom = [this](void* room) { return MemoOut->MoveToDocument(room); };
     return options;
 }
 
@@ -138,87 +138,93 @@ void TForm1::btnSelectClick() {
 }
 
 bool TForm1::Convert(const QString& s) {
-    const std::optional<quarvel::WindowUpdate> update =
-        controller_.StartChosen(quarvel::PathBytes(s));
-    if (update)
-        Apply(*update);
-    return update.has_value();
+    return presenter_.Present(controller_.StartChosen(quarvel::PathBytes(s)));
 }
 
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
-    const std::optional<quarvel::WindowUpdate> update = controller_.StartGiven(paths);
-    if (update)
-        Apply(*update);
-    return update.has_value();
-}
-
-// Shows text for a while, then lets other events (painting, input) have their turn
-// before resuming.
-void TForm1::DeliverText() {
-    Apply(controller_.Deliver([this](std::string_view text) { MemoOut->AppendBytes(text); }));
-}
-
-void TForm1::Apply(const quarvel::WindowUpdate& update) {
-    if (update.clearText)
-        MemoOut->NewDocument();
-    if (update.rememberFile)
-        OpenDialog1.Remember(QByteArray::fromStdString(*update.rememberFile));
-    if (update.converting)
-        ShowConverting(*update.converting);
-    if (update.cancelShown)
-        ShowCancel(*update.cancelShown);
-    if (update.progress)
-        ShowProgress(*update.progress);
-    if (update.status)
-        ShowStatus(*update.status);
-    if (update.deliverAgain)
-        deliverTimer_.start(0);
-    if (update.endBySignal != 0)
-        quarvel::posix::EndBySignal(update.endBySignal);
-    if (update.errorBox) {
-        if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance()))
-            application->ShowError(quarvel::Shown(*update.errorBox));
-        Apply(controller_.ErrorBoxClosed());
-    }
+    return presenter_.Present(controller_.StartGiven(paths));
 }
 
 void TForm1::CancelConversion() {
-    Apply(controller_.Cancel());
+    presenter_.Present(controller_.Cancel());
 }
 
 void TForm1::EndOnSignal(int signal) {
-    Apply(controller_.Signal(signal));
+    presenter_.Present(controller_.Signal(signal));
 }
 
-// While a conversion runs: the button, the text area's editing and drops are off, and the
-// progress with its Cancel button stands beside the button.
+void TForm1::ClearText() {
+    MemoOut->NewDocument();
+}
+
+void TForm1::AppendText(std::string_view text) {
+    MemoOut->AppendBytes(text);
+}
+
+void TForm1::RememberFile(const std::string& path) {
+    OpenDialog1.Remember(QByteArray::fromStdString(path));
+}
+
+// The progress stands where the strip was; drops are refused by AnswerDrag.
 void TForm1::ShowConverting(bool converting) {
     lblStatus->setVisible(!converting);
     progressBar->setVisible(converting);
-    btnCancel->setVisible(converting);
-    if (converting && btnSelect->hasFocus()) // the focus goes where Enter still means something
-        btnCancel->setFocus();
-    btnSelect->setEnabled(!converting);
-    if (!converting && (btnCancel->hasFocus() || std::exchange(selectTakesFocus_, false)))
-        btnSelect->setFocus();
     MemoOut->setReadOnly(converting);
-    MemoOut->SetUndoCollection(!converting); // a second copy of the listing otherwise
-    if (converting) {
-        progressTimer_.start(quarvel::kProgressIntervalMs);
-    } else {
-        progressTimer_.stop();
-        deliverTimer_.stop();
+    MemoOut->SetUndoCollection(!converting);
+}
+
+void TForm1::ShowCancel(bool shown) {
+    btnCancel->setVisible(shown);
+}
+
+void TForm1::EnableSelect(bool enabled) {
+    btnSelect->setEnabled(enabled);
+}
+
+quarvel::Control TForm1::Focused() const {
+    if (btnSelect->hasFocus())
+        return quarvel::Control::kSelect;
+    if (btnCancel->hasFocus())
+        return quarvel::Control::kCancel;
+    return MemoOut->hasFocus() ? quarvel::Control::kText : quarvel::Control::kOther;
+}
+
+void TForm1::Focus(quarvel::Control control) {
+    switch (control) {
+    case quarvel::Control::kSelect:
+        btnSelect->setFocus();
+        break;
+    case quarvel::Control::kCancel:
+        btnCancel->setFocus();
+        break;
+    case quarvel::Control::kText:
+        MemoOut->setFocus();
+        break;
+    case quarvel::Control::kOther:
+        break;
     }
 }
 
-// Cancel stands beside the progress while it would stop something; its focus waits in the
-// text area, for the button once it is on again.
-void TForm1::ShowCancel(bool shown) {
-    if (!shown && btnCancel->hasFocus()) {
-        selectTakesFocus_ = true;
-        MemoOut->setFocus();
-    }
-    btnCancel->setVisible(shown);
+void TForm1::StartProgressTimer(std::chrono::milliseconds interval) {
+    progressTimer_.start(interval);
+}
+
+void TForm1::DeliverSoon() {
+    deliverTimer_.start(0);
+}
+
+void TForm1::StopTimers() {
+    progressTimer_.stop();
+    deliverTimer_.stop();
+}
+
+void TForm1::EndBySignal(int signal) {
+    quarvel::posix::EndBySignal(signal);
+}
+
+void TForm1::ShowErrorBox(const std::string& text) {
+    if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance()))
+        application->ShowError(quarvel::Shown(text));
 }
 
 void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
@@ -302,7 +308,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 // Closing during a conversion cancels it and the files queued after it; the program ends
 // once the worker has stopped.
 void TForm1::closeEvent(QCloseEvent* event) {
-    Apply(controller_.Close());
+    presenter_.Present(controller_.Close());
     event->accept();
 }
 

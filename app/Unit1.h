@@ -1,14 +1,17 @@
 // Unit1: the main window TForm1. It turns clicks, keys, drops, closing, timers and signals
-// into calls on the window controller and shows what it answers, on the window's thread.
+// into calls on the window controller, and shows what it answers through the presenter, on
+// the window's thread.
 #pragma once
 
 #include "app/open_dialog.h"
 #include "session/window_controller.h"
+#include "session/window_presenter.h"
 #include "ui_Unit1.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +22,7 @@
 //
 // A conversion runs in a session on a worker thread; the window reacts to what the
 // session hands it from its own event loop and never waits for it.
-class TForm1 : public QWidget, public Ui::TForm1 {
+class TForm1 : public QWidget, public Ui::TForm1, private quarvel::WindowView {
     Q_OBJECT
 
 public:
@@ -68,22 +71,32 @@ protected:
 private:
     quarvel::WindowController::Options ControllerOptions();
     void AnswerDrag(QDragMoveEvent& event);
-    void DeliverText();
-    // Shows what the controller answered an event with.
-    void Apply(const quarvel::WindowUpdate& update);
-    void ShowConverting(bool converting);
-    void ShowCancel(bool shown);
-    void ShowProgress(const quarvel::ProgressView& progress);
-    void ShowStatus(const quarvel::StatusView& status);
     void FitStatus();
     void PlaceMemo();
 
+    // What the controller's answers change (see WindowPresenter).
+    void ClearText() override;
+    void AppendText(std::string_view text) override;
+    void RememberFile(const std::string& path) override;
+    void ShowConverting(bool converting) override;
+    void ShowCancel(bool shown) override;
+    void EnableSelect(bool enabled) override;
+    void ShowProgress(const quarvel::ProgressView& progress) override;
+    void ShowStatus(const quarvel::StatusView& status) override;
+    quarvel::Control Focused() const override;
+    void Focus(quarvel::Control control) override;
+    void StartProgressTimer(std::chrono::milliseconds interval) override;
+    void DeliverSoon() override;
+    void StopTimers() override;
+    void EndBySignal(int signal) override;
+    void ShowErrorBox(const std::string& text) override;
+
     QSize designedClient_; // as Unit1.ui places the controls
     QRect designedMemo_;
-    quarvel::StatusText status_;    // the strip's, fitted again as the window's width changes
-    bool selectTakesFocus_ = false; // Cancel had the focus when it was hidden
+    quarvel::StatusText status_; // the strip's, fitted again as the window's width changes
     quarvel::WindowController controller_; // its room's thread uses MemoOut until it goes
-    QTimer deliverTimer_;                  // resumes showing text after other events had their turn
+    quarvel::WindowPresenter presenter_;
+    QTimer deliverTimer_; // resumes showing text after other events had their turn
     QTimer progressTimer_;
 };
 

@@ -208,7 +208,7 @@ void TMemo::ReleaseCreatedDocument(void* document) const {
     documentMaker_->SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
 }
 
-void TMemo::MoveToDocument(void* document) {
+bool TMemo::MoveToDocument(void* document) {
     const std::string_view shown = Bytes();
     sideEditor_->SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     sideEditor_->SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
@@ -221,7 +221,7 @@ void TMemo::MoveToDocument(void* document) {
     sideEditor_->SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
     if (!copied) {
         SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
-        return;
+        return false;
     }
     const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
     const long anchor = SendScintilla(SCI_GETANCHOR);
@@ -229,6 +229,7 @@ void TMemo::MoveToDocument(void* document) {
     UseDocument(document);
     SendScintilla(SCI_SETSEL, anchor, caret);
     SendScintilla(SCI_SETFIRSTVISIBLELINE, firstLine);
+    return true;
 }
 
 void TMemo::UseDocument(void* document) {

@@ -35,8 +35,8 @@ public:
     void ReleaseCreatedDocument(void* document) const;
     // The text shown so far (some) copied into document, which is shown from now on, with the
     // same lines in view, selection, read-only and undo settings. When the copy cannot be
-    // made, document is let go and the text area stays as it was.
-    void MoveToDocument(void* document);
+    // made, document is let go and the text area stays as it was (false).
+    bool MoveToDocument(void* document);
     // Shows document, keeping the read-only and undo settings of the one it replaces.
     void UseDocument(void* document);
     // While loading, no undo history is kept: it would hold a second copy of the text.

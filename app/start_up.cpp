@@ -2,7 +2,7 @@
 
 #include "engine/shown_name.h"
 #include "platform/memory.h"
-#include "session/window_controller.h"
+#include "session/showing_limits.h"
 
 #include <QByteArrayView>
 #include <QSemaphore>
@@ -125,7 +125,6 @@ void KeepPaintingThreads() {
 }
 
 void EndIfNoRoomToPaint() {
-    constexpr std::uint64_t kRoomToPaint = WindowController::kRoomToPaint;
     const std::uint64_t spare = SpareMemory();
     if (spare < kRoomToPaint)
         End(QString("not enough memory for the window (%1 MiB left, it needs %2 MiB)")

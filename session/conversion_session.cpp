@@ -2,7 +2,6 @@
 
 #include "engine/line_list.h"
 #include "platform/errors.h"
-#include "platform/memory.h"
 
 #include <stdexcept>
 #include <system_error>
@@ -214,7 +213,7 @@ bool ConversionSession::ReadNext(bool workerDone, std::string& text) {
             file = &*written_;
     }
     if (file) {
-        readBuffer_.resize(kChunkBytes);
+        readBuffer_.resize(kShowingPiece);
         const std::size_t n = file->ReadAt(readBack_, readBuffer_.data(), readBuffer_.size());
         if (n > 0) {
             readBack_ += n;
@@ -227,7 +226,6 @@ bool ConversionSession::ReadNext(bool workerDone, std::string& text) {
     return false;
 }
 
-// The rest of the text is not shown; the conversion goes on and saves.
 void ConversionSession::StopShowing(std::exception_ptr failure) {
     std::lock_guard lock(mutex_);
     StopShowingLocked(failure);
@@ -258,14 +256,12 @@ std::optional<SavedListing> ConversionSession::Saved() const {
     return saved_;
 }
 
-std::uint64_t ConversionSession::RoomWorthReserving() const {
+std::optional<std::uint64_t> ConversionSession::TextBytesEstimate() const {
     const std::int64_t inputBytes = totalBytes_;
-    if (inputBytes < 0)
-        return 0;
-    const std::uint64_t listing =
-        ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_),
-                            LineEndBytes(options_.textLineEnds));
-    return listing <= options_.spareMemory() / 2 ? listing : 0;
+    if (!inputOpen_ || inputBytes < 0)
+        return std::nullopt;
+    return ListingSizeEstimate(static_cast<std::uint64_t>(inputBytes), ListingName(path_),
+                               LineEndBytes(options_.textLineEnds));
 }
 
 } // namespace quarvel

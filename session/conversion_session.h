@@ -7,9 +7,9 @@
 
 #include "engine/job.h"
 #include "engine/listing.h"
-#include "platform/memory.h"
 #include "platform/output_file.h"
 #include "session/listing_text.h"
+#include "session/showing_limits.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,15 +47,8 @@ public:
     // and the listing is still saved.
     using SinkFn = std::function<void(std::string_view text)>;
 
-    // The listing file is read back this much at a time: all the memory the showing takes
-    // beside the text area's own text.
-    static constexpr std::size_t kChunkBytes = 256 << 10;
-
     struct Options {
         ProgressFn onProgress; // on the worker thread, as the input is read (tests, benchmarks)
-        // How much memory the process could still take (tests make it scarce or plenty);
-        // asked by RoomWorthReserving, on whichever thread calls it.
-        std::function<std::uint64_t()> spareMemory = SpareMemory;
         // How the text handed to the front end ends its lines.
         TextLineEnds textLineEnds = TextLineEnds::kLfBetweenLines;
     };
@@ -82,10 +75,14 @@ public:
     bool CanStop() const;
 
     // The front end's thread: hands the text of what the file holds so far to sink, a
-    // piece at a time, until none is left, budget has passed or the text handed on reaches
-    // byteLimit. True while text is left to take.
+    // piece (of kShowingPiece bytes of the file) at a time, until none is left, budget has passed
+    // or the text handed on reaches byteLimit. True while text is left to take.
     bool Deliver(const SinkFn& sink, std::chrono::milliseconds budget,
                  std::size_t byteLimit = SIZE_MAX);
+
+    // The front end's thread, in the sink too: the rest of the text is not shown, for this
+    // reason (the outcome's displayFailure); the conversion goes on and saves.
+    void StopShowing(std::exception_ptr reason);
 
     // The outcome, once the worker has ended and all of the text has been shown (or the
     // showing stopped); given once.
@@ -101,11 +98,9 @@ public:
     // its first bytes have come (a line's worth, or all of a shorter input).
     bool InputOpen() const { return inputOpen_; }
     bool DataCame() const { return dataCame_; }
-    // Any thread: the room worth taking ahead in the text area for the whole listing, 0
-    // until the input's size is known: its size when there is memory to spare for it and
-    // as much again; else 0, and the text area grows as text comes. Room taken at once
-    // saves copying the text again and again as it grows, and the peak of old and new copies.
-    std::uint64_t RoomWorthReserving() const;
+    // Any thread: the size of the listing's text as the front end takes it, from the
+    // input's size; none for a stream, or before the input is open.
+    std::optional<std::uint64_t> TextBytesEstimate() const;
 
     const std::string& Path() const { return path_; }
 
@@ -116,7 +111,6 @@ private:
     void WakeLocked();
     // The next piece of the file's text into text; false once the file has given all.
     bool ReadNext(bool workerDone, std::string& text);
-    void StopShowing(std::exception_ptr failure);
     void StopShowingLocked(std::exception_ptr failure);
     // Text of the listing is still to be shown.
     bool ShowingLeftLocked() const { return showing_ && !shownAll_; }

@@ -12,13 +12,10 @@ ListingRoom::~ListingRoom() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        pending_ = false;
-        asked_.notify_all();
+        changed_.notify_all();
     }
     if (thread_.joinable())
         thread_.join();
-    if (made_)
-        area_.release(made_);
 }
 
 void ListingRoom::Ask(std::uint64_t bytes, std::uint64_t lines) {
@@ -28,48 +25,67 @@ void ListingRoom::Ask(std::uint64_t bytes, std::uint64_t lines) {
         try {
             thread_ = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
-            return; // the text area grows as text comes
+            state_ = State::kFailed; // the text area grows as text comes
+            return;
         }
     }
-    wantedBytes_ = bytes;
-    wantedLines_ = lines;
-    pending_ = true;
-    asked_.notify_all();
+    askedBytes_ = bytes;
+    askedLines_ = lines;
+    state_ = State::kAsked;
+    changed_.notify_all();
 }
 
-bool ListingRoom::Pending() const {
+ListingRoom::State ListingRoom::Current() const {
     std::lock_guard lock(mutex_);
-    return pending_;
+    return state_;
 }
 
 void* ListingRoom::Take() {
     std::lock_guard lock(mutex_);
-    if (made_)
-        pending_ = false;
+    if (state_ != State::kMade)
+        return nullptr;
+    state_ = State::kTaken;
     return std::exchange(made_, nullptr);
 }
 
 void ListingRoom::Drop() {
-    void* unwanted = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        pending_ = false;
-        wantedBytes_ = 0;
-        unwanted = std::exchange(made_, nullptr);
+    std::lock_guard lock(mutex_);
+    switch (state_) {
+    case State::kMade:
+        unwanted_ = std::exchange(made_, nullptr);
+        state_ = State::kDropped;
+        changed_.notify_all();
+        break;
+    case State::kMaking:
+        state_ = State::kDropped; // what is being made is released once made
+        break;
+    case State::kAsked:
+    case State::kTaken:
+    case State::kFailed:
+        state_ = State::kIdle;
+        break;
+    case State::kIdle:
+    case State::kDropped:
+        break;
     }
-    if (unwanted)
-        area_.release(unwanted);
 }
 
-// Makes one room at a time; a room dropped while it was made is released at once.
+// Makes one room at a time. What it makes is wanted only while it is still kMaking when
+// done: a drop or a new ask meanwhile leaves it to be released.
 void ListingRoom::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        asked_.wait(lock, [this] { return stopping_ || wantedBytes_ > 0; });
+        changed_.wait(lock, [this] { return stopping_ || unwanted_ || state_ == State::kAsked; });
+        if (unwanted_) {
+            Release(std::exchange(unwanted_, nullptr), lock);
+            if (state_ == State::kDropped)
+                state_ = State::kIdle;
+            continue;
+        }
         if (stopping_)
-            return;
-        const std::uint64_t bytes = std::exchange(wantedBytes_, 0);
-        const std::uint64_t lines = wantedLines_;
+            break;
+        state_ = State::kMaking;
+        const std::uint64_t bytes = askedBytes_, lines = askedLines_;
         lock.unlock();
         void* document = nullptr;
         try {
@@ -77,20 +93,27 @@ void ListingRoom::Work() {
         } catch (...) { // no room, then: the text grows as it comes
         }
         lock.lock();
-        // Still wanted only when no other ask came meanwhile and none dropped it.
-        if (!pending_ || wantedBytes_ > 0 || stopping_) {
-            lock.unlock();
-            if (document)
-                area_.release(document);
-            lock.lock();
+        if (state_ != State::kMaking || stopping_) {
+            Release(document, lock);
+            if (state_ == State::kDropped)
+                state_ = State::kIdle;
             continue;
         }
         made_ = document;
-        pending_ = document != nullptr; // taken from now on, if any
+        state_ = document ? State::kMade : State::kFailed;
         lock.unlock();
         wake_();
         lock.lock();
     }
+    Release(std::exchange(made_, nullptr), lock); // made and never taken
+}
+
+void ListingRoom::Release(void* document, std::unique_lock<std::mutex>& lock) {
+    if (!document)
+        return;
+    lock.unlock();
+    area_.release(document);
+    lock.lock();
 }
 
 } // namespace quarvel

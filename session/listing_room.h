@@ -1,7 +1,8 @@
 // Room for a long listing in a window's text area. Taking it zeroes the listing's memory,
-// which for hundreds of megabytes takes seconds: a thread of its own takes it while the
+// which for hundreds of megabytes takes seconds: a thread of its own makes it while the
 // conversion runs and the window shows the listing's first part, so that neither waits.
-// The window's thread asks, takes and drops; the room's thread only makes and releases.
+// The window's thread asks, takes and drops; the room's thread makes, and releases every
+// room made and not taken.
 #pragma once
 
 #include <condition_variable>
@@ -14,8 +15,8 @@ namespace quarvel {
 
 class ListingRoom {
 public:
-    // The text area's side of it, given by the front end: make is called on the room's
-    // thread; release on the room's or the window's, never while make runs.
+    // The text area's side of it, given by the front end; both are called on the room's
+    // thread only.
     struct TextArea {
         // A new document, not shown, with room for the text's bytes and lines (less when
         // memory is short); or null when none could be made.
@@ -24,7 +25,18 @@ public:
         std::function<void(void* document)> release;
     };
 
-    // wake: asks the window's thread to look again (Take), from the room's thread.
+    enum class State {
+        kIdle,    // none asked for, or the last one dropped
+        kAsked,   // asked for, not begun yet
+        kMaking,  // being made
+        kMade,    // made, to be taken
+        kTaken,   // taken: the text area's own from then on
+        kFailed,  // none could be made (memory short, or no thread for it)
+        kDropped, // given up before it was taken: released once made
+    };
+
+    // wake: asks the window's thread to look again, from the room's thread, once a room
+    // asked for is made or could not be.
     ListingRoom(TextArea area, std::function<void()> wake);
     // Waits for a room being made, and releases what was not taken.
     ~ListingRoom();
@@ -32,27 +44,29 @@ public:
     ListingRoom& operator=(const ListingRoom&) = delete;
 
     // Asks for room for bytes and lines; one asked for before and not taken is dropped.
-    // Without a thread for it (none can be started), no room comes.
     void Ask(std::uint64_t bytes, std::uint64_t lines);
-    // Room was asked for and is not taken yet: it is being made, or made.
-    bool Pending() const;
-    // The room, once made: the caller owns the document from now on. Null until then, and
-    // when none could be made.
+    State Current() const;
+    // The room, once made (kMade): the caller owns the document from now on (kTaken). Null
+    // in any other state.
     void* Take();
-    // The room asked for is not wanted: released once made.
+    // The room asked for is not wanted: kIdle, or kDropped until the room's thread has
+    // released what it made.
     void Drop();
 
 private:
     void Work();
+    // On the room's thread, the lock given up meanwhile.
+    void Release(void* document, std::unique_lock<std::mutex>& lock);
 
     const TextArea area_;
     const std::function<void()> wake_;
     mutable std::mutex mutex_; // guards the members below
-    std::condition_variable asked_;
-    std::uint64_t wantedBytes_ = 0; // asked for and not yet being made; 0: nothing
-    std::uint64_t wantedLines_ = 0;
-    bool pending_ = false; // asked for and neither taken nor dropped
-    void* made_ = nullptr; // made and not taken
+    std::condition_variable changed_;
+    State state_ = State::kIdle;
+    std::uint64_t askedBytes_ = 0; // of the room asked for last
+    std::uint64_t askedLines_ = 0;
+    void* made_ = nullptr;     // kMade: the room
+    void* unwanted_ = nullptr; // made, then dropped: for the room's thread to release
     bool stopping_ = false;
     std::thread thread_; // started at the first ask
 };

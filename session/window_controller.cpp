@@ -5,7 +5,7 @@
 #include "platform/path.h"
 
 #include <algorithm>
-#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace quarvel {
@@ -55,9 +55,7 @@ void WindowController::StartNext(WindowUpdate& update) {
     update.clearText = true;
     update.status = StatusView();
     session_ = std::make_unique<ConversionSession>(path, options_.wake, options_.session);
-    roomAsked_ = false;
-    shownBytes_ = 0;
-    showLimit_ = UINT64_MAX;
+    showing_ = Showing();
     started_ = std::chrono::steady_clock::now();
     update.converting = true;
     update.cancelShown = cancelShown_ = true;
@@ -73,19 +71,7 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
     WindowUpdate update;
     if (!session_)
         return update;
-    const std::size_t allowed = SettleRoom();
-    if (allowed == 0)
-        return update; // the room wakes the window once it has come
-    const auto count = [&](std::string_view text) {
-        if (shownBytes_ + text.size() > showLimit_)
-            throw std::bad_alloc(); // the showing stops as when the text area is out of memory
-        append(text);
-        if (shownBytes_ == 0) // the input is open: a file's percentage from now on
-            update.progress = ProgressNow();
-        shownBytes_ += text.size();
-    };
-    if (session_->Deliver(count, options_.deliverBudget, allowed)) {
-        update.deliverAgain = true;
+    if (ShowText(append, update)) {
         FollowCancel(update);
         return update;
     }
@@ -96,9 +82,72 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
     }
     const std::string path = session_->Path();
     session_.reset();
-    room_.Drop();
+    LetRoomGoIfUnwanted();
     Finish(*outcome, path, update);
     return update;
+}
+
+bool WindowController::ShowText(const ConversionSession::SinkFn& append, WindowUpdate& update) {
+    PlanShowing();
+    MoveIntoRoom();
+    const ShowingLimit limit = LimitOfShowing(showing_.plan, Fate());
+    if (limit.untilRoom && showing_.shownBytes >= limit.bytes)
+        return true; // woken by the room's thread (ListingRoom) once the room is made, or is not
+    const auto show = [&](std::string_view text) {
+        if (!limit.untilRoom && showing_.shownBytes + text.size() > limit.bytes) {
+            session_->StopShowing(std::make_exception_ptr(std::runtime_error(kTooLongToShow)));
+            return;
+        }
+        append(text);
+        if (showing_.shownBytes == 0) // the input is open: a file's percentage from now on
+            update.progress = ProgressNow();
+        showing_.shownBytes += text.size();
+    };
+    // Up to the first part, a piece is shown whole, and the rest waits for the room; any
+    // other limit is kept to the byte by show.
+    const std::uint64_t allowed = limit.untilRoom ? limit.bytes - showing_.shownBytes : SIZE_MAX;
+    update.deliverAgain =
+        session_->Deliver(show, options_.deliverBudget, static_cast<std::size_t>(allowed));
+    LetRoomGoIfUnwanted(); // the showing may have stopped meanwhile
+    return update.deliverAgain;
+}
+
+void WindowController::PlanShowing() {
+    if (showing_.plan || !session_->InputOpen())
+        return;
+    showing_.plan = quarvel::PlanShowing(session_->TextBytesEstimate(), options_.spareMemory());
+    if (showing_.plan->room > 0 && options_.room.make)
+        room_.Ask(showing_.plan->room, ListingLinesEstimate(static_cast<std::uint64_t>(
+                                           session_->Progress().totalBytes)));
+}
+
+void WindowController::MoveIntoRoom() {
+    if (showing_.shownBytes == 0 || room_.Current() != ListingRoom::State::kMade)
+        return;
+    if (void* room = room_.Take(); room && !options_.moveToRoom(room))
+        showing_.roomLost = true;
+}
+
+RoomFate WindowController::Fate() const {
+    switch (room_.Current()) {
+    case ListingRoom::State::kAsked:
+    case ListingRoom::State::kMaking:
+        return RoomFate::kComing;
+    case ListingRoom::State::kMade:
+        return RoomFate::kHolding;
+    case ListingRoom::State::kTaken:
+        return showing_.roomLost ? RoomFate::kNone : RoomFate::kHolding;
+    case ListingRoom::State::kIdle:
+    case ListingRoom::State::kFailed:
+    case ListingRoom::State::kDropped:
+        break;
+    }
+    return RoomFate::kNone;
+}
+
+void WindowController::LetRoomGoIfUnwanted() {
+    if (!session_ || !session_->Showing())
+        room_.Drop();
 }
 
 void WindowController::Finish(const SessionOutcome& outcome, const std::string& path,
@@ -187,7 +236,7 @@ WindowUpdate WindowController::Cancel() {
     WindowUpdate update;
     if (session_) {
         session_->Cancel();
-        room_.Drop(); // no more of the text is shown
+        LetRoomGoIfUnwanted();
         FollowCancel(update);
     }
     return update;
@@ -244,39 +293,6 @@ ProgressView WindowController::ProgressNow() const {
         view.text += std::to_string(progress.bytesRead >> 20) + " MiB read";
     }
     return view;
-}
-
-// Text without room of its own grows by copying itself (twice its size for a moment): it
-// takes at most a quarter of the memory to spare, beside the piece of text read back for the
-// window and the window's own painting.
-std::uint64_t WindowController::ShowLimitWithoutRoom() const {
-    const std::uint64_t kept = ConversionSession::kChunkBytes + kRoomToPaint;
-    const std::uint64_t spare = options_.session.spareMemory();
-    return spare > kept ? (spare - kept) / 4 : 0;
-}
-
-// A listing longer than its first part gets room of its own: shorter ones grow cheaply.
-// The text moves into the room once there is text to move.
-std::size_t WindowController::SettleRoom() {
-    if (!session_->Showing()) { // nothing more to take the room
-        room_.Drop();
-        return SIZE_MAX;
-    }
-    const std::int64_t inputBytes = session_->Progress().totalBytes;
-    if (!roomAsked_ && session_->InputOpen()) {
-        roomAsked_ = true;
-        const std::uint64_t room = inputBytes >= 0 ? session_->RoomWorthReserving() : 0;
-        if (room > kFirstPart && options_.room.make)
-            room_.Ask(room, ListingLinesEstimate(static_cast<std::uint64_t>(inputBytes)));
-        else if (room == 0) // text without room grows by copying itself, which takes memory
-            showLimit_ = ShowLimitWithoutRoom();
-    }
-    if (shownBytes_ > 0)
-        if (void* room = room_.Take())
-            options_.moveToRoom(room);
-    if (!room_.Pending())
-        return SIZE_MAX;
-    return shownBytes_ < kFirstPart ? kFirstPart - shownBytes_ : 0;
 }
 
 } // namespace quarvel

@@ -4,9 +4,11 @@
 // window's thread; the session it runs takes the worker thread (conversion_session.h).
 #pragma once
 
+#include "platform/memory.h"
 #include "session/conversion_session.h"
 #include "session/file_queue.h"
 #include "session/listing_room.h"
+#include "session/showing_limits.h"
 #include "session/window_texts.h"
 
 #include <chrono>
@@ -42,7 +44,7 @@ struct WindowUpdate {
     std::optional<std::string> rememberFile;
     // While converting: Select off, drops refused, the text area read-only and without
     // undo history, the progress and Cancel shown instead of the strip; and the progress
-    // asked for (Tick) every 100 ms or so.
+    // asked for (Tick) now and then (see WindowPresenter).
     std::optional<bool> converting;
     // Cancel, beside the progress while converting: shown as long as it would stop
     // something (a conversion not saved yet, or the showing of a saved one).
@@ -67,22 +69,20 @@ public:
         ConversionSession::WakeFn wake;
         // How long one Deliver may spend showing text.
         std::chrono::milliseconds deliverBudget{15};
-        // Each session's options: limits for tests.
+        // Each session's options.
         ConversionSession::Options session;
+        // How much memory the process could still take (tests make it scarce or plenty),
+        // asked on the window's thread as each file's input opens (see PlanShowing).
+        std::function<std::uint64_t()> spareMemory = SpareMemory;
         // Room for a long listing, made on a thread of its own (see ListingRoom); none when
         // make is empty: the text area then grows as text comes.
         ListingRoom::TextArea room;
         // On the window's thread, in Deliver: the text shown so far (never none) copied into
-        // the room made for the listing, which the text area shows from now on, the view kept.
-        std::function<void(void* room)> moveToRoom;
+        // the room made for the listing, which the text area shows from now on, the view
+        // kept. False when the copy could not be made: the room is let go, and the text
+        // area stays as it was.
+        std::function<bool(void* room)> moveToRoom;
     };
-
-    // Shown at once while the room for a long listing is made; the rest waits for the room.
-    static constexpr std::size_t kFirstPart = 1 << 20;
-    // What a window needs to paint, whatever else takes memory: its toolkit paints into an
-    // image as big as the window (1.6 MB; 8 MB maximized on a 1920x1080 screen), and a
-    // toolkit that cannot have that image crashes.
-    static constexpr std::uint64_t kRoomToPaint = 16 << 20;
 
     explicit WindowController(Options options);
     // Cancels a running conversion and waits for its worker.
@@ -117,8 +117,8 @@ public:
     // The error box of a failure was closed: the next file queued, if any.
     WindowUpdate ErrorBoxClosed();
 
-    // For tests: room asked for and neither taken nor let go.
-    bool RoomPending() const { return room_.Pending(); }
+    // For tests: where the room for the running file's listing stands.
+    ListingRoom::State Room() const { return room_.Current(); }
     // The running conversion, for tests and benchmarks; null when none runs.
     const ConversionSession* Running() const { return session_.get(); }
 
@@ -131,9 +131,16 @@ private:
     ProgressView ProgressNow() const;
     // Cancel hidden once nothing is left to stop.
     void FollowCancel(WindowUpdate& update);
-    // Room for the running file's long listing, asked for once its input is open (and
-    // else the limit of what is shown); the number of bytes the window may take now.
-    std::size_t SettleRoom();
+    // Shows what the listing's file holds within the showing's limit; true while text is
+    // left to show, now or once the room has come.
+    bool ShowText(const ConversionSession::SinkFn& append, WindowUpdate& update);
+    // Once the input is open: room asked for a long listing, and the limit without it.
+    void PlanShowing();
+    // The room, once made and there is text to move into it.
+    void MoveIntoRoom();
+    RoomFate Fate() const;
+    // Nothing more is shown into a room once the showing stopped or the file is done.
+    void LetRoomGoIfUnwanted();
 
     Options options_;
     FileQueue files_;
@@ -142,13 +149,13 @@ private:
     std::chrono::steady_clock::time_point started_; // the running file's start
     std::vector<FileVerdict> verdicts_;             // of the files of the run done so far
     bool cancelShown_ = false;
-    bool roomAsked_ = false;       // for the running file
-    std::uint64_t shownBytes_ = 0; // of the running file's listing
-    // Text shown without room grows by copying itself: past a quarter of the memory to
-    // spare, a copy could fail halfway through the text area's own structures, so the
-    // showing stops there as if the text area were out of memory (the save goes on).
-    std::uint64_t ShowLimitWithoutRoom() const;
-    std::uint64_t showLimit_ = UINT64_MAX;
+    // The running file's showing, begun anew with each file.
+    struct Showing {
+        std::optional<ShowingPlan> plan; // once the input is open
+        bool roomLost = false;           // taken, and the text could not move into it
+        std::uint64_t shownBytes = 0;
+    };
+    Showing showing_;
     ListingRoom room_; // last: its thread may wake the window until it goes
 };
 

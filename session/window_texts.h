@@ -20,6 +20,10 @@ std::string ApplicationTitle(const std::string& executablePath);
 // not empty and its last character's code is above the period's.
 std::string ErrorBoxText(const std::string& message);
 
+// Why a listing's showing stopped short of its end while memory was still left: the text
+// area would have needed more than the memory to spare allows it.
+inline constexpr const char* kTooLongToShow = "too long for the memory left";
+
 // The message of a failure, for the error box and the status strip, names shown.
 std::string FailureMessage(const std::exception_ptr& failure);
 

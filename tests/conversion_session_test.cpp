@@ -163,34 +163,27 @@ TEST_F(SessionTest, NoThreadForTheWorkIsTheOutcome) {
 }
 #endif
 
-// Room is taken ahead only where twice the listing is spare: the text area's copy of the
-// listing and as much again for everything else. Text with CR LF takes a byte more a line.
-TEST_F(SessionTest, TakesRoomAheadOnlyWhenTwiceTheListingIsSpare) {
+// The text's size is known from the input's once it is open: the text area's room for it
+// is planned by it (see showing_limits.h). Text with CR LF takes a byte more a line.
+TEST_F(SessionTest, EstimatesTheTextsSizeFromTheInputs) {
     const std::string path = folder_.File("data.bin");
     test::WriteBytes(path, test::Sequence(kMiB + 16));
-    constexpr std::uint64_t kListing = 5619917;     // the estimate for data.bin
-    constexpr std::uint64_t kCrLfListing = 5693647; // the same with CR LF
-    constexpr auto kLf = TextLineEnds::kLfBetweenLines, kCrLf = TextLineEnds::kCrLfAsInFile;
     const struct {
-        std::uint64_t spare;
         TextLineEnds ends;
-        std::uint64_t room;
+        std::uint64_t bytes;
     } cases[] = {
-        {UINT64_MAX, kLf, kListing},
-        {2 * kListing, kLf, kListing},
-        {2 * kListing - 1, kLf, 0},
-        {kListing, kLf, 0},
-        {0, kLf, 0},
-        {UINT64_MAX, kCrLf, kCrLfListing},
-        {2 * kListing, kCrLf, 0},
+        {TextLineEnds::kLfBetweenLines, 5619917},
+        {TextLineEnds::kCrLfAsInFile, 5693647},
     };
     for (const auto& c : cases) {
         ConversionSession::Options options;
-        options.spareMemory = [&] { return c.spare; };
         options.textLineEnds = c.ends;
         ConversionSession session(path, frontEnd_.Wake(), options);
-        EXPECT_EQ(frontEnd_.RunToEnd(session).kind, Kind::kSaved) << c.spare;
-        EXPECT_EQ(session.RoomWorthReserving(), c.room) << "spare " << c.spare;
+        frontEnd_.shown.clear();
+        const SessionOutcome outcome = frontEnd_.RunToEnd(session);
+        EXPECT_EQ(outcome.kind, Kind::kSaved);
+        EXPECT_EQ(session.TextBytesEstimate(), c.bytes);
+        EXPECT_LE(frontEnd_.shown.size(), c.bytes) << "room for all of the text";
     }
 }
 
@@ -314,7 +307,7 @@ TEST_F(SessionTest, SinkFailureLeavesTheListingSavedComplete) {
         const std::string listing =
             test::Joined(test::ListingLines("big.bin", test::ReadBytes(path)), "\n");
         EXPECT_GT(frontEnd_.shown.size(), 0u);
-        EXPECT_LE(frontEnd_.shown.size(), ConversionSession::kChunkBytes); // one piece
+        EXPECT_LE(frontEnd_.shown.size(), kShowingPiece); // one piece
         EXPECT_SAME_LISTING(frontEnd_.shown, listing.substr(0, frontEnd_.shown.size()));
         EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
                             test::ExpectedListing("big.bin", test::ReadBytes(path)));

@@ -179,7 +179,7 @@ TEST(ChangedInputTest, FailsAndSavesNothing) {
                 }
             };
             EXPECT_THROW_MSG(convertOrDecode(), EInOutError, "File changed while it was read");
-            EXPECT_EQ(ReadBytes(target), "earlier") << c.name;
+            EXPECT_SAME_LISTING(ReadBytes(target), "earlier") << c.name;
             EXPECT_EQ(dir.Entries(), "in|in.hex") << c.name;
         }
     }
@@ -290,6 +290,8 @@ TEST_F(InputFileTest, ATerminalsEndOfInputIsNeededOnce) {
     done = true;
     watchdog.join();
     EXPECT_EQ(read, "AB\n");
+    // What is left for the next reader, without waiting should a fault have read it.
+    ASSERT_EQ(::fcntl(slave, F_SETFL, O_NONBLOCK), 0);
     char rest[8] = {};
     EXPECT_EQ(::read(slave, rest, sizeof rest), 3);
     EXPECT_STREQ(rest, "CD\n");

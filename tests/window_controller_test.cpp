@@ -1,6 +1,8 @@
-// The window's decisions with no window: a fake front end applies the controller's answers
-// as a window would (text, strip, error box, progress) and records what it was told.
+// The window's decisions with no window: a fake window shows the controller's answers
+// through the presenter every window uses (text, strip, error box, progress, focus) and
+// records what it was told.
 #include "session/window_controller.h"
+#include "session/window_presenter.h"
 
 #include "tests/expected_listing.h"
 #include "tests/gtest_extra.h"
@@ -14,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -35,7 +38,7 @@ constexpr std::size_t kMiB = 1 << 20;
 constexpr int kSigterm = 15;
 
 // A window as the controller sees it: it shows each answer and keeps what it showed.
-class FakeWindow {
+class FakeWindow : public WindowView {
 public:
     // holdAt: the worker waits when it has read this many bytes of an input, until the
     // window lets it go on (Release, a cancel, or the window's end).
@@ -56,13 +59,18 @@ public:
             heldChanged_.notify_all();
             heldChanged_.wait(lock, [this] { return released_; });
         };
-        options.session.spareMemory = [this] { return spare ? spare : SpareMemory(); };
+        options.spareMemory = [this] {
+            const std::uint64_t given = spare;
+            return given ? given : SpareMemory();
+        };
         // Rooms are numbered; the text area records what it is told of them.
-        options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) {
+        options.room.make = [this](std::uint64_t bytes, std::uint64_t lines) -> void* {
             std::unique_lock lock(mutex_);
             roomEvents_.push_back("made " + std::to_string(bytes) + ", " + std::to_string(lines) +
                                   " lines");
             roomGate_.wait(lock, [this] { return roomGateOpen_; });
+            if (noRoom)
+                return nullptr;
             return reinterpret_cast<void*>(roomEvents_.size());
         };
         options.room.release = [this](void* room) {
@@ -75,14 +83,17 @@ public:
             roomEvents_.push_back("moved to " +
                                   std::to_string(reinterpret_cast<std::size_t>(room)) + " with " +
                                   std::to_string(text.size()) + " bytes shown");
+            return true;
         };
         controller.emplace(std::move(options));
+        presenter.emplace(*controller, *this);
     }
 
     // The controller first: its threads call back into this window.
-    ~FakeWindow() {
+    ~FakeWindow() override {
         SetRoomGate(true);
         Release();
+        presenter.reset();
         controller.reset();
     }
 
@@ -118,43 +129,10 @@ public:
         return roomEvents_;
     }
 
-    void Apply(const WindowUpdate& update) {
-        if (update.clearText)
-            text.clear();
-        if (update.rememberFile)
-            remembered.push_back(*update.rememberFile);
-        if (update.converting)
-            converting = cancelShown = *update.converting;
-        if (update.cancelShown)
-            cancelShown = *update.cancelShown;
-        if (update.progress) {
-            progress = *update.progress;
-            if (update.converting == true) // a small file may be open already, at 0 %
-                startProgress.push_back(progress.text.substr(0, progress.text.find("  0%")));
-        }
-        if (update.status) {
-            status = update.status->text.Whole();
-            tooltip = update.status->tooltip;
-            if (!status.empty())
-                statuses.push_back(status);
-        }
-        if (update.deliverAgain) // the timer that resumes it, until it fires
-            deliverAgain = true;
-        if (update.endBySignal != 0)
-            endedBy = update.endBySignal;
-        if (update.errorBox) {
-            boxes.push_back(*update.errorBox + " | behind it: " + status);
-            if (whileTheBoxShows)
-                Apply(whileTheBoxShows());
-            Apply(controller->ErrorBoxClosed());
-        }
-    }
+    void Apply(const WindowUpdate& update) { presenter->Present(update); }
 
     bool Start(const std::vector<std::string>& paths) {
-        const std::optional<WindowUpdate> update = controller->StartGiven(paths);
-        if (update)
-            Apply(*update);
-        return update.has_value();
+        return presenter->Present(controller->StartGiven(paths));
     }
 
     void AwaitWake() {
@@ -170,13 +148,7 @@ public:
         DeliverNow();
     }
 
-    void DeliverNow() {
-        Apply(controller->Deliver([this](std::string_view shown) {
-            if (failAfter && text.size() >= *failAfter)
-                throw std::bad_alloc();
-            text.append(shown);
-        }));
-    }
+    void DeliverNow() { presenter->Deliver(); }
 
     // Until no conversion runs.
     void RunToEnd() {
@@ -184,7 +156,69 @@ public:
             DeliverOnce();
     }
 
+    // The view: what the window shows.
+    void ClearText() override {
+        text.clear();
+        calls.push_back("clear");
+    }
+    void AppendText(std::string_view shown) override {
+        if (failAfter && text.size() >= *failAfter)
+            throw std::bad_alloc();
+        text.append(shown);
+    }
+    void RememberFile(const std::string& path) override { remembered.push_back(path); }
+    void ShowConverting(bool on) override {
+        converting = on;
+        fileStarts = on;
+        calls.push_back(on ? "converting" : "idle");
+    }
+    void ShowCancel(bool shown) override {
+        cancelShown = shown;
+        calls.push_back(shown ? "cancel shown" : "cancel hidden");
+    }
+    void EnableSelect(bool enabled) override {
+        selectEnabled = enabled;
+        calls.push_back(enabled ? "select on" : "select off");
+    }
+    void ShowProgress(const ProgressView& shown) override {
+        progress = shown;
+        if (std::exchange(fileStarts, false)) // a small file may be open already, at 0 %
+            startProgress.push_back(progress.text.substr(0, progress.text.find("  0%")));
+    }
+    void ShowStatus(const StatusView& shown) override {
+        status = shown.text.Whole();
+        tooltip = shown.tooltip;
+        if (!status.empty())
+            statuses.push_back(status);
+        calls.push_back("status");
+    }
+    Control Focused() const override { return focus; }
+    void Focus(Control control) override {
+        focus = control;
+        static const char* const names[] = {"select", "cancel", "text", "other"};
+        calls.push_back(std::string("focus ") + names[static_cast<int>(control)]);
+    }
+    void StartProgressTimer(std::chrono::milliseconds interval) override {
+        progressEvery = interval;
+    }
+    void DeliverSoon() override { deliverAgain = true; }
+    void StopTimers() override {
+        progressEvery = 0ms;
+        deliverAgain = false;
+    }
+    void EndBySignal(int signal) override {
+        endedBy = signal;
+        calls.push_back("end by " + std::to_string(signal));
+    }
+    void ShowErrorBox(const std::string& box) override {
+        boxes.push_back(box + " | behind it: " + status);
+        calls.push_back("box");
+        if (whileTheBoxShows)
+            Apply(whileTheBoxShows());
+    }
+
     std::optional<WindowController> controller;
+    std::optional<WindowPresenter> presenter;
     std::string text;
     std::string status; // the strip's whole text
     std::string tooltip;
@@ -192,16 +226,22 @@ public:
     std::vector<std::string> boxes;    // each box's text, and the strip behind it
     std::vector<std::string> remembered;
     std::vector<std::string> startProgress; // the progress as each file started
+    std::vector<std::string> calls;         // of the view, but for text and progress
     ProgressView progress;
     bool converting = false;
     bool cancelShown = false;
+    bool selectEnabled = true;
+    Control focus = Control::kSelect;
+    std::chrono::milliseconds progressEvery{0}; // the progress timer's, while it runs
     bool deliverAgain = false;
     int endedBy = 0;
     std::optional<std::size_t> failAfter;           // the text area runs out of room past this
-    std::uint64_t spare = 0;                        // the memory to spare, if not the system's
+    std::atomic<std::uint64_t> spare{0};            // the memory to spare, if not the system's
+    std::atomic<bool> noRoom{false};                // no room can be made
     std::function<WindowUpdate()> whileTheBoxShows; // an event while the error box shows
 
 private:
+    bool fileStarts = false; // the progress shown next is a file's first
     std::mutex mutex_;
     std::condition_variable wakeup_;
     bool woken_ = false;
@@ -432,44 +472,87 @@ TEST_F(WindowControllerTest, CancelAfterTheSaveStopsTheShowing) {
                         test::ExpectedListing("big.bin", test::ReadBytes(path)));
 }
 
-// A listing with no room made for it (too little memory to spare) is shown up to a quarter
-// of the memory to spare beside the piece read back (256 KiB) and the room to paint
-// (16 MiB): past that, the text area's copies of itself as it grows could fail halfway, or
-// leave the window no memory to paint with. The save goes on.
+// A listing with no room to hold it is shown up to a quarter of the memory to spare beside
+// the piece read back (256 KiB) and the room to paint (16 MiB): past that, the text area's
+// copies of itself as it grows could fail halfway, or leave the window no memory to paint
+// with. That holds when no room was asked for (too little memory to spare) and when the
+// room asked for could not be made. The save goes on, and the strip says why.
 TEST_F(WindowControllerTest, WithoutRoomTheShowingStopsWhileMemoryIsLeft) {
-    FakeWindow window;
-    window.spare = 20 * kMiB + 256 * 1024; // the listing takes 16 MB: 1 MiB shown
+    const struct {
+        const char* name;
+        std::uint64_t spare;
+        bool roomFails;
+        std::size_t limit; // of the text shown
+        std::size_t rooms; // asked for
+    } cases[] = {
+        {"none asked", 20 * kMiB + 256 * 1024, false, 1048576, 0},
+        {"none made", 64 * kMiB, true, 12517376, 1},
+    };
     const std::string path = Big("big.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow window;
+        window.spare = c.spare;
+        window.noRoom = c.roomFails;
 
-    ASSERT_TRUE(window.Start({path}));
-    window.RunToEnd();
+        ASSERT_TRUE(window.Start({path}));
+        window.RunToEnd();
 
-    EXPECT_EQ(window.status,
-              "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Out of memory");
-    EXPECT_LE(window.text.size(), kMiB);
-    EXPECT_GT(window.text.size(), kMiB - ConversionSession::kChunkBytes);
-    EXPECT_EQ(window.RoomEvents(), std::vector<std::string>{});
-    EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
-                        test::ExpectedListing("big.bin", test::ReadBytes(path)));
+        EXPECT_EQ(window.status, "Saved " + path +
+                                     ".hex (16,973,354 bytes); not all of it is shown: too long "
+                                     "for the memory left");
+        EXPECT_LE(window.text.size(), c.limit);
+        EXPECT_GT(window.text.size(), c.limit - 262144);
+        EXPECT_SAME_LISTING(window.text, Shown("big.bin", path).substr(0, window.text.size()));
+        EXPECT_EQ(window.RoomEvents().size(), c.rooms);
+        EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
+                            test::ExpectedListing("big.bin", test::ReadBytes(path)));
+    }
 }
 
-// Running out of room in the text area stops the showing, not the save.
-TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
+// Each file of a run is shown by its own memory: one cut short does not cut the next, and
+// the summary names the one cut.
+TEST_F(WindowControllerTest, EachFileOfARunHasItsOwnLimit) {
     FakeWindow window;
+    window.spare = 20 * kMiB + 256 * 1024; // 1 MiB shown of the first
+    const std::string big = Big("big.bin"), other = Big("other.bin");
+    ASSERT_TRUE(window.Start({big, other}));
+    while (window.controller->Running()->Path() != other && !HasFatalFailure())
+        window.DeliverOnce();
+    window.spare = 0; // the system's: plenty
+    window.RunToEnd();
+
+    EXPECT_SAME_LISTING(window.text, Shown("other.bin", other));
+    EXPECT_EQ(window.status, "2 of 2 saved; not all shown: big.bin (too long for the memory left)");
+}
+
+// Running out of memory in the text area stops the showing, not the save; the room asked
+// for the rest is let go at once, while the conversion still runs.
+TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
+    FakeWindow window(2 * kMiB);
+    window.SetRoomGate(false);
     window.failAfter = 1;
     const std::string path = Big("big.bin");
 
     ASSERT_TRUE(window.Start({path}));
+    while (window.controller->Running()->Showing() && !HasFatalFailure())
+        window.DeliverOnce();
+    window.SetRoomGate(true);
+    EXPECT_TRUE(test::Eventually([&] {
+        return window.RoomEvents() ==
+               std::vector<std::string>{"made 16834681, 221186 lines", "released 1"};
+    })) << testing::PrintToString(window.RoomEvents());
+    EXPECT_TRUE(window.converting);
+    window.Release();
     window.RunToEnd();
 
     EXPECT_EQ(window.status,
               "Saved " + path + ".hex (16,973,354 bytes); not all of it is shown: Out of memory");
     EXPECT_GT(window.text.size(), 0u); // the first piece only
-    EXPECT_LE(window.text.size(), ConversionSession::kChunkBytes);
+    EXPECT_LE(window.text.size(), 262144u);
     EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
                         test::ExpectedListing("big.bin", test::ReadBytes(path)));
-    // The room asked for the rest, if not moved into already, is let go.
-    EXPECT_FALSE(window.controller->RoomPending());
+    EXPECT_EQ(window.controller->Room(), ListingRoom::State::kIdle);
 }
 
 // Closing the window cancels the running file; none of the files after it starts, not even
@@ -518,12 +601,12 @@ TEST_F(WindowControllerTest, ALongListingShowsItsFirstPartWhileItsRoomIsMade) {
     const std::string big = Big("big.bin");
     ASSERT_TRUE(window.Start({big}));
     const ConversionSession& session = *window.controller->Running();
-    while (window.text.size() < WindowController::kFirstPart)
+    while (window.text.size() < 1048576 && !HasFatalFailure())
         window.DeliverOnce();
     ASSERT_TRUE(test::Eventually([&] { return session.Saved().has_value(); }))
         << "the save does not wait for the room";
     const std::size_t firstPart = window.text.size();
-    EXPECT_LT(firstPart, (1 << 20) + (256 << 10));
+    EXPECT_LT(firstPart, 1048576 + 262144);
     window.DeliverNow();
     EXPECT_EQ(window.text.size(), firstPart) << "the rest waits for the room";
     EXPECT_TRUE(test::Eventually([&] {
@@ -542,13 +625,13 @@ TEST_F(WindowControllerTest, ALongListingShowsItsFirstPartWhileItsRoomIsMade) {
 }
 
 // Esc while the room is made ends the conversion without waiting for it; the room is let
-// go once made, and the next file's is made after it.
+// go once made, whether another file comes or not.
 TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
     FakeWindow window(2 * kMiB);
     window.SetRoomGate(false);
     const std::string big = Big("big.bin");
     ASSERT_TRUE(window.Start({big}));
-    while (window.text.size() < WindowController::kFirstPart)
+    while (window.text.size() < 1048576 && !HasFatalFailure())
         window.DeliverOnce();
     window.AwaitHeld();
     ASSERT_TRUE(test::Eventually([&] {
@@ -560,11 +643,17 @@ TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
 
     EXPECT_EQ(window.status, "Cancelled: nothing saved");
     EXPECT_EQ(test::ReadBytes(big + ".hex"), kEarlier);
+    EXPECT_EQ(window.controller->Room(), ListingRoom::State::kDropped);
+    window.SetRoomGate(true); // made: let go at once, with no other file to come
+    EXPECT_TRUE(test::Eventually([&] {
+        return window.RoomEvents() ==
+               std::vector<std::string>{"made 16834681, 221186 lines", "released 1"};
+    })) << testing::PrintToString(window.RoomEvents());
+    EXPECT_EQ(window.controller->Room(), ListingRoom::State::kIdle);
+
     const std::string other = folder_.File("other.bin");
     test::WriteBytes(other, test::RandomBytes(kMiB, 8));
     ASSERT_TRUE(window.Start({other}));
-    window.DeliverOnce(); // its room asked for while the first is still being made
-    window.SetRoomGate(true);
     window.RunToEnd();
     std::vector<std::string> events = window.RoomEvents();
     ASSERT_EQ(events.size(), 4u) << testing::PrintToString(events);
@@ -654,6 +743,68 @@ TEST_F(WindowControllerTest, ProgressOfAStreamSaysWhatItWaitsFor) {
     }
 }
 #endif
+
+// Every window applies an answer in one order: the text cleared before anything else, the
+// strip before the end by a signal, the error box last with the strip behind it.
+TEST_F(WindowControllerTest, AnUpdateIsPresentedInOneOrder) {
+    FakeWindow window;
+    window.focus = Control::kOther;
+    WindowUpdate update;
+    update.clearText = true;
+    update.rememberFile = "a.bin";
+    update.converting = false;
+    update.cancelShown = false;
+    update.progress = ProgressView{std::nullopt, "x"};
+    update.status = StatusView{{"", "", "failed"}, ""};
+    update.deliverAgain = true;
+    update.endBySignal = kSigterm;
+    update.errorBox = "Failed.";
+
+    window.Apply(update);
+
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"clear", "select on", "cancel hidden", "idle",
+                                        "cancel hidden", "status", "end by 15", "box"}));
+    EXPECT_EQ(window.boxes, std::vector<std::string>{"Failed. | behind it: failed"});
+    EXPECT_TRUE(window.deliverAgain);
+}
+
+// While converting Select is off: its focus goes to Cancel, and back once the run is over.
+// Cancel hidden while it has the focus (nothing left to stop) leaves it in the text area
+// until then. A focus elsewhere stays where it is. The progress is asked for every 100 ms
+// meanwhile.
+TEST_F(WindowControllerTest, TheFocusFollowsSelectWhileConverting) {
+    const struct {
+        const char* name;
+        Control before;
+        bool hideCancel; // the showing goes on after the save, with nothing to stop
+        Control during, after;
+    } cases[] = {
+        {"on Select", Control::kSelect, false, Control::kCancel, Control::kSelect},
+        {"on Cancel as it hides", Control::kSelect, true, Control::kText, Control::kSelect},
+        {"in the text", Control::kText, false, Control::kText, Control::kText},
+        {"elsewhere", Control::kOther, true, Control::kOther, Control::kOther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow window;
+        window.focus = c.before;
+        ASSERT_TRUE(window.Start({Small("a.bin")}));
+        EXPECT_FALSE(window.selectEnabled);
+        EXPECT_EQ(window.progressEvery, 100ms);
+        if (c.hideCancel) {
+            WindowUpdate hidden;
+            hidden.cancelShown = false;
+            window.Apply(hidden);
+        }
+        EXPECT_EQ(window.focus, c.during);
+        window.RunToEnd();
+        EXPECT_EQ(window.focus, c.after);
+        EXPECT_TRUE(window.selectEnabled);
+        EXPECT_FALSE(window.cancelShown);
+        EXPECT_EQ(window.progressEvery, 0ms);
+    }
+}
 
 } // namespace
 } // namespace quarvel

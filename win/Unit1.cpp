@@ -23,7 +23,6 @@ constexpr const wchar_t* kFormClass = L"TForm1";
 constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT_PTR kDeliverTimer = 1;
 constexpr UINT_PTR kProgressTimer = 2;
-constexpr UINT kProgressIntervalMs = 100;
 // How long one turn of the message loop may spend showing text; the timer that resumes
 // it waits until no input or painting is pending.
 constexpr std::chrono::milliseconds kDeliverBudget(40);
@@ -123,7 +122,7 @@ TForm1::TForm1(HINSTANCE instance)
       MemoOut(hwnd_, quarvel::kMemoId),
       btnCancel(Child(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, quarvel::kCancelId)),
       progressBar(Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, quarvel::kProgressId)),
-      controller_(ControllerOptions()) {
+      controller_(ControllerOptions()), presenter_(controller_, *this) {
     ShowWindow(btnCancel, SW_HIDE);
     ShowWindow(progressBar, SW_HIDE);
     SetWindowSubclass(progressBar, quarvel::ProgressWithText, 0,
@@ -163,7 +162,7 @@ quarvel::WindowController::Options TForm1::ControllerOptions() {
         return MemoOut.CreateDocument(bytes, lines);
     };
     options.room.release = [this](void* room) { MemoOut.ReleaseCreatedDocument(room); };
-    options.moveToRoom = [this](void* room) { MemoOut.MoveToDocument(room); };
+    options.moveToRoom = [this](void* room) { return MemoOut.MoveToDocument(room); };
     return options;
 }
 
@@ -235,7 +234,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == quarvel::kDeliverTimer)
             DeliverText();
         else if (wParam == quarvel::kProgressTimer)
-            Apply(controller_.Tick());
+            presenter_.Tick();
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == quarvel::kSelectId)
@@ -351,18 +350,11 @@ void TForm1::btnSelectClick() {
 }
 
 bool TForm1::Convert(const std::wstring& s) {
-    const std::optional<quarvel::WindowUpdate> update =
-        controller_.StartChosen(quarvel::FromWide(s));
-    if (update)
-        Apply(*update);
-    return update.has_value();
+    return presenter_.Present(controller_.StartChosen(quarvel::FromWide(s)));
 }
 
 bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
-    const std::optional<quarvel::WindowUpdate> update = controller_.StartGiven(paths);
-    if (update)
-        Apply(*update);
-    return update.has_value();
+    return presenter_.Present(controller_.StartGiven(paths));
 }
 
 // Files, no folders; anything else, or a drop during a conversion, is not taken.
@@ -387,69 +379,87 @@ void TForm1::OnDrop(HDROP drop) {
 // resumes it.
 void TForm1::DeliverText() {
     KillTimer(hwnd_, quarvel::kDeliverTimer);
-    Apply(controller_.Deliver([this](std::string_view text) { MemoOut.AppendBytes(text); }));
-}
-
-void TForm1::Apply(const quarvel::WindowUpdate& update) {
-    if (update.clearText)
-        MemoOut.NewDocument();
-    if (update.rememberFile)
-        OpenDialog1.Remember(quarvel::ToWide(*update.rememberFile));
-    if (update.converting)
-        ShowConverting(*update.converting);
-    if (update.cancelShown)
-        ShowCancel(*update.cancelShown);
-    if (update.progress)
-        ShowProgress(*update.progress);
-    if (update.status)
-        ShowStatus(*update.status);
-    if (update.deliverAgain)
-        SetTimer(hwnd_, quarvel::kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
-    if (update.errorBox) {
-        ShowError(*update.errorBox);
-        Apply(controller_.ErrorBoxClosed());
-    }
+    presenter_.Deliver();
 }
 
 void TForm1::CancelConversion() {
-    Apply(controller_.Cancel());
+    presenter_.Present(controller_.Cancel());
 }
 
-// While a conversion runs: the button, the text area's editing and drops are off, and the
-// progress with its Cancel button stands beside the button.
+void TForm1::ClearText() {
+    MemoOut.NewDocument();
+}
+
+void TForm1::AppendText(std::string_view text) {
+    MemoOut.AppendBytes(text);
+}
+
+void TForm1::RememberFile(const std::string& path) {
+    OpenDialog1.Remember(quarvel::ToWide(path));
+}
+
 void TForm1::ShowConverting(bool converting) {
     ShowWindow(lblStatus, converting ? SW_HIDE : SW_SHOW);
     ShowWindow(progressBar, converting ? SW_SHOW : SW_HIDE);
-    if (converting) {
-        ShowWindow(btnCancel, SW_SHOW);
-        if (GetFocus() == btnSelect) // the focus goes where Enter still means something
-            SetFocus(btnCancel);
-        EnableWindow(btnSelect, FALSE);
-    } else {
-        EnableWindow(btnSelect, TRUE);
-        if (GetFocus() == btnCancel || std::exchange(selectTakesFocus_, false))
-            SetFocus(btnSelect);
-        ShowWindow(btnCancel, SW_HIDE);
-    }
     MemoOut.SetReadOnly(converting);
-    MemoOut.SetUndoCollection(!converting); // a second copy of the listing otherwise
+    MemoOut.SetUndoCollection(!converting);
     DragAcceptFiles(hwnd_, !converting);
-    if (converting) {
-        SetTimer(hwnd_, quarvel::kProgressTimer, quarvel::kProgressIntervalMs, nullptr);
-    } else {
-        KillTimer(hwnd_, quarvel::kProgressTimer);
-        KillTimer(hwnd_, quarvel::kDeliverTimer);
+}
+
+void TForm1::ShowCancel(bool shown) {
+    ShowWindow(btnCancel, shown ? SW_SHOW : SW_HIDE);
+}
+
+void TForm1::EnableSelect(bool enabled) {
+    EnableWindow(btnSelect, enabled);
+}
+
+quarvel::Control TForm1::Focused() const {
+    const HWND focus = GetFocus();
+    if (focus == btnSelect)
+        return quarvel::Control::kSelect;
+    if (focus == btnCancel)
+        return quarvel::Control::kCancel;
+    return focus == MemoOut.Handle() ? quarvel::Control::kText : quarvel::Control::kOther;
+}
+
+void TForm1::Focus(quarvel::Control control) {
+    switch (control) {
+    case quarvel::Control::kSelect:
+        SetFocus(btnSelect);
+        break;
+    case quarvel::Control::kCancel:
+        SetFocus(btnCancel);
+        break;
+    case quarvel::Control::kText:
+        SetFocus(MemoOut.Handle());
+        break;
+    case quarvel::Control::kOther:
+        break;
     }
 }
 
-// Cancel stands beside the progress while it would stop something; its focus waits in the
-// text area, for the button once it is on again.
-void TForm1::ShowCancel(bool shown) {
-    if (!shown && GetFocus() == btnCancel) {
-        selectTakesFocus_ = true;
-        SetFocus(MemoOut.Handle());
-    }
-    ShowWindow(btnCancel, shown ? SW_SHOW : SW_HIDE);
+void TForm1::StartProgressTimer(std::chrono::milliseconds interval) {
+    SetTimer(hwnd_, quarvel::kProgressTimer, static_cast<UINT>(interval.count()), nullptr);
+}
+
+void TForm1::DeliverSoon() {
+    SetTimer(hwnd_, quarvel::kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void TForm1::StopTimers() {
+    KillTimer(hwnd_, quarvel::kProgressTimer);
+    KillTimer(hwnd_, quarvel::kDeliverTimer);
+}
+
+// Windows sends a window no signals; should the controller end the program all the same,
+// the message loop ends with the status of a program stopped by Ctrl+C.
+void TForm1::EndBySignal(int) {
+    PostQuitMessage(static_cast<int>(STATUS_CONTROL_C_EXIT));
+}
+
+void TForm1::ShowErrorBox(const std::string& text) {
+    ShowError(text);
 }
 
 void TForm1::ShowProgress(const quarvel::ProgressView& progress) {

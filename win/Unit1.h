@@ -1,13 +1,17 @@
-// Unit1: the main window TForm1. It turns clicks, keys, drops, closing, timers and signals
-// into calls on the window controller and shows what it answers, on the window's thread.
+// Unit1: the main window TForm1. It turns clicks, keys, drops, closing, timers and the
+// session's wake-ups (posted messages) into calls on the window controller, and shows what
+// it answers through the presenter, on the window's thread. (Windows sends a window no
+// signals: its end comes by closing it.)
 #pragma once
 
 #include "memo.h"
 #include "open_dialog.h"
 #include "session/window_controller.h"
+#include "session/window_presenter.h"
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +24,7 @@
 // A conversion runs in a session on a worker thread, which wakes this window with one
 // posted message; the window shows text in bounded turns and resumes from a timer, so that
 // painting and input keep their turn.
-class TForm1 {
+class TForm1 : private quarvel::WindowView {
     HWND hwnd_; // first: every member after it is made in this window
 
 public:
@@ -68,15 +72,26 @@ private:
     void OnDrop(HDROP drop);
     quarvel::WindowController::Options ControllerOptions();
     void DeliverText();
-    // Shows what the controller answered an event with.
-    void Apply(const quarvel::WindowUpdate& update);
-    void ShowConverting(bool converting);
-    void ShowCancel(bool shown);
-    void ShowProgress(const quarvel::ProgressView& progress);
-    void ShowStatus(const quarvel::StatusView& status);
     void PlaceStatus();
     void DescribeForScreenReaders();
     void DrawStatus(const DRAWITEMSTRUCT& item);
+
+    // What the controller's answers change (see WindowPresenter).
+    void ClearText() override;
+    void AppendText(std::string_view text) override;
+    void RememberFile(const std::string& path) override;
+    void ShowConverting(bool converting) override;
+    void ShowCancel(bool shown) override;
+    void EnableSelect(bool enabled) override;
+    void ShowProgress(const quarvel::ProgressView& progress) override;
+    void ShowStatus(const quarvel::StatusView& status) override;
+    quarvel::Control Focused() const override;
+    void Focus(quarvel::Control control) override;
+    void StartProgressTimer(std::chrono::milliseconds interval) override;
+    void DeliverSoon() override;
+    void StopTimers() override;
+    void EndBySignal(int signal) override;
+    void ShowErrorBox(const std::string& text) override;
 
     HWND btnSelect;
     HWND lblStatus;
@@ -91,5 +106,5 @@ private:
     HWND lastFocus_ = nullptr; // where the focus returns when the window is active again
 
     quarvel::WindowController controller_; // its room's thread uses MemoOut until it goes
-    bool selectTakesFocus_ = false;        // Cancel had the focus when it was hidden
+    quarvel::WindowPresenter presenter_;
 };

@@ -108,7 +108,7 @@ void TMemo::ReleaseCreatedDocument(void* document) const {
     SendRoomMaker(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<LPARAM>(document));
 }
 
-void TMemo::MoveToDocument(void* room) {
+bool TMemo::MoveToDocument(void* room) {
     const auto document = reinterpret_cast<LPARAM>(room);
     const LRESULT length = Send(SCI_GETLENGTH);
     const auto* shown = reinterpret_cast<const char*>(Send(SCI_GETCHARACTERPOINTER));
@@ -120,13 +120,14 @@ void TMemo::MoveToDocument(void* room) {
     SendMessageW(sideEditor_, SCI_SETDOCPOINTER, 0, 0);
     if (!copied) {
         Send(SCI_RELEASEDOCUMENT, 0, document);
-        return;
+        return false;
     }
     const LRESULT firstLine = Send(SCI_GETFIRSTVISIBLELINE);
     const LRESULT anchor = Send(SCI_GETANCHOR), caret = Send(SCI_GETCURRENTPOS);
     UseDocument(document);
     Send(SCI_SETSEL, anchor, caret);
     Send(SCI_SETFIRSTVISIBLELINE, firstLine);
+    return true;
 }
 
 void TMemo::AppendBytes(std::string_view bytes) {

@@ -34,8 +34,8 @@ public:
     void ReleaseCreatedDocument(void* document) const;
     // The text shown so far copied into document, which is shown from now on, with the
     // same lines in view and selection. When the copy cannot be made, document is let go
-    // and the text area stays as it was.
-    void MoveToDocument(void* document);
+    // and the text area stays as it was (false).
+    bool MoveToDocument(void* document);
     // Appends even while read-only. Raises std::bad_alloc when the text area cannot make
     // room (it then holds a part of bytes).
     void AppendBytes(std::string_view bytes);

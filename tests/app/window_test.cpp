@@ -231,7 +231,9 @@ private slots:
     void textAreaOutOfMemoryStillSaves();
     void otherDropsAreRefused_data();
     void otherDropsAreRefused();
+    void dialogFileSurvivesRestart_data();
     void dialogFileSurvivesRestart();
+    void movingIntoTheRoomKeepsTheView();
     void selectAllAndCopy();
     void copyIsTheTextAsSelected();
 
@@ -1005,8 +1007,9 @@ void WindowTest::cancelStopsTheFilesQueued() {
     QCOMPARE(shownBoxes.size(), 0u);
 }
 
-// The text area runs out of memory while the listing arrives: the listing file is still
-// saved whole, the window says not all is shown, and it is idle again.
+// Too little memory for the text area to hold the listing (an address space limit): the
+// showing stops while memory is still left, the listing file is still saved whole, the
+// window says why not all is shown, and it is idle again.
 void WindowTest::textAreaOutOfMemoryStillSaves() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer's own reservations do not fit under an address space limit");
@@ -1031,7 +1034,7 @@ void WindowTest::textAreaOutOfMemoryStillSaves() {
     QCOMPARE(shownBoxes.size(), 0u);
     const QString status = form_->lblStatus->toolTip();
     QVERIFY2(status.startsWith("Saved " + path + ".hex (") &&
-                 status.endsWith("; not all of it is shown: Out of memory"),
+                 status.endsWith("; not all of it is shown: too long for the memory left"),
              qPrintable(status));
     QVERIFY(form_->btnSelect->isEnabled());
     QVERIFY(ReadAll(path + ".hex") == ListingOf(path).file);
@@ -1065,19 +1068,72 @@ void WindowTest::otherDropsAreRefused() {
     QCOMPARE(FolderEntries(), QStringList{"data.bin"});
 }
 
-void WindowTest::dialogFileSurvivesRestart() {
-    const QString path = MakeFile("chosen.bin", Counting(3));
-    ClickSelect(path);
-    form_.reset(); // the program ends
+void WindowTest::dialogFileSurvivesRestart_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("UTF-8") << QByteArray("chosen.bin");
+    QTest::newRow("not UTF-8") << QByteArray("lat\xe9.bin");
+}
 
-    TForm1 restarted([this](QFileDialog& dialog) {
-        turns_.back().shownPath = dialog.selectedFiles().value(0);
+// The dialog's last file is kept as its bytes: after a restart the dialog opens on it, or on
+// its folder where the dialog cannot show its name as it is.
+void WindowTest::dialogFileSurvivesRestart() {
+    QFETCH(QByteArray, name);
+    const std::string path = folder_->path().toStdString() + "/" + name.toStdString();
+    quarvel::test::WriteBytes(path, quarvel::test::Sequence(3));
+    QVERIFY(form_->ConvertFiles({path}));
+    WaitUntilIdle();
+    form_.reset();          // the program ends
+    ::unlink(path.c_str()); // QTemporaryDir removes by names it can decode only
+    ::unlink((path + ".hex").c_str());
+
+    DialogTurn shown;
+    TForm1 restarted([&](QFileDialog& dialog) {
+        shown.shownPath = dialog.selectedFiles().value(0);
+        shown.shownFolder = dialog.directory().absolutePath();
         return false;
     });
-    turns_.push_back(DialogTurn());
     QTest::mouseClick(restarted.btnSelect, Qt::LeftButton);
 
-    QCOMPARE(turns_.back().shownPath, path);
+    QCOMPARE(restarted.OpenDialog1.FileName, QFile::decodeName(QByteArray::fromStdString(path)));
+    QCOMPARE(shown.shownFolder, folder_->path());
+    if (name == "chosen.bin")
+        QCOMPARE(shown.shownPath, folder_->filePath("chosen.bin"));
+    else // a name the dialog would show with U+FFFD leads nowhere
+        QVERIFY2(!shown.shownPath.contains(QChar::ReplacementCharacter),
+                 qPrintable(shown.shownPath));
+}
+
+// The text shown moves into the room made for the listing as the text area shows it: the
+// same bytes, lines in view, selection and caret, still read-only without undo history, and
+// text appended after it lands at its end.
+void WindowTest::movingIntoTheRoomKeepsTheView() {
+    TMemo* memo = form_->MemoOut;
+    memo->resize(400, 200); // some 10 lines in view
+    memo->setReadOnly(true);
+    memo->SetUndoCollection(false);
+    std::string shown;
+    for (int line = 0; line < 200; ++line)
+        shown += "line " + std::to_string(line) + "\n";
+    memo->AppendBytes(shown);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 120L);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1000L, 1010L); // anchor, caret
+
+    void* room = memo->CreateDocument(1 << 20, 1000);
+    QVERIFY(room);
+    QVERIFY(memo->MoveToDocument(room));
+
+    QCOMPARE(std::string(memo->Bytes()), shown);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 120L);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 1000L);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 1010L);
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETREADONLY), 1L);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION), 0L);
+    QTest::keyClicks(memo, "typed");
+    QCOMPARE(std::string(memo->Bytes()), shown); // read-only
+    memo->AppendBytes("line 200\n");
+    QCOMPARE(std::string(memo->Bytes()), shown + "line 200\n");
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 120L);
 }
 
 void WindowTest::selectAllAndCopy() {
