@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "tests/expected_listing.h"
 #include "tests/test_files.h"
+#include "tests/text_area_cases.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -233,6 +234,7 @@ private slots:
     void otherDropsAreRefused();
     void dialogFileSurvivesRestart_data();
     void dialogFileSurvivesRestart();
+    void movingIntoTheRoomKeepsTheView_data();
     void movingIntoTheRoomKeepsTheView();
     void selectAllAndCopy();
     void copyIsTheTextAsSelected();
@@ -1105,35 +1107,43 @@ void WindowTest::dialogFileSurvivesRestart() {
 
 // The text shown moves into the room made for the listing as the text area shows it: the
 // same bytes, lines in view, selection and caret, still read-only without undo history, and
-// text appended after it lands at its end.
+// text appended after it lands at its end (the Win32 text area's test has the same table).
+void WindowTest::movingIntoTheRoomKeepsTheView_data() {
+    QTest::addColumn<int>("index");
+    int index = 0;
+    for (const quarvel::test::TextAreaMoveCase& c : quarvel::test::kTextAreaMoveCases)
+        QTest::newRow(c.name) << index++;
+}
+
 void WindowTest::movingIntoTheRoomKeepsTheView() {
+    QFETCH(int, index);
+    const quarvel::test::TextAreaMoveCase& c = quarvel::test::kTextAreaMoveCases[index];
     TMemo* memo = form_->MemoOut;
-    memo->resize(400, 200); // some 10 lines in view
+    memo->resize(400, 200); // some lines in view
     memo->setReadOnly(true);
     memo->SetUndoCollection(false);
-    std::string shown;
-    for (int line = 0; line < 200; ++line)
-        shown += "line " + std::to_string(line) + "\n";
+    const std::string shown = quarvel::test::ShownLines(c.lines, "\n");
     memo->AppendBytes(shown);
-    memo->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 120L);
-    memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1000L, 1010L); // anchor, caret
+    memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, c.anchor, c.caret);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, c.firstVisibleLine);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), c.firstVisibleLine);
 
     void* room = memo->CreateDocument(1 << 20, 1000);
     QVERIFY(room);
     QVERIFY(memo->MoveToDocument(room));
 
     QCOMPARE(std::string(memo->Bytes()), shown);
-    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 120L);
-    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 1000L);
-    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 1010L);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), c.firstVisibleLine);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), c.anchor);
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), c.caret);
     QVERIFY(memo->isReadOnly());
     QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETREADONLY), 1L);
     QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION), 0L);
+    memo->AppendBytes("more\n");
+    QCOMPARE(std::string(memo->Bytes()), shown + "more\n");
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), c.firstVisibleLine);
     QTest::keyClicks(memo, "typed");
-    QCOMPARE(std::string(memo->Bytes()), shown); // read-only
-    memo->AppendBytes("line 200\n");
-    QCOMPARE(std::string(memo->Bytes()), shown + "line 200\n");
-    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 120L);
+    QCOMPARE(std::string(memo->Bytes()), shown + "more\n"); // read-only
 }
 
 void WindowTest::selectAllAndCopy() {

@@ -2,12 +2,13 @@
 # Quarvel.exe under Wine on this X display (scripts/with-xvfb.sh gives one), with openbox
 # as the window manager: each scenario starts the program, drives it with xdotool and reads
 # it with window_probe.exe. Listings are compared with those of the given quarvel-cli.
-# Usage: QUARVEL_VERSION=VERSION window_wine_test.sh WINE QUARVEL_EXE PROBE_EXE QUARVEL_CLI [SCENARIO...]
-# (the version: project()'s)
+# Usage: QUARVEL_VERSION=VERSION window_wine_test.sh WINE QUARVEL_EXE PROBE_EXE QUARVEL_CLI
+#   MEMO_TESTS_EXE [SCENARIO...]
+# (the version: project()'s; MEMO_TESTS_EXE: the text area's own tests, on this display)
 set -euo pipefail
-wine=$1 quarvel=$2 probe_exe=$3 cli=$4
+wine=$1 quarvel=$2 probe_exe=$3 cli=$4 memo_tests=$5
 version=${QUARVEL_VERSION:?the version Quarvel.exe should print}
-shift 4
+shift 5
 # Wine reads the arguments in the locale's character set.
 export LC_ALL=C.UTF-8 WINEDEBUG=-all
 
@@ -461,6 +462,11 @@ scenario_taskkill_mid_conversion_leaves_nothing() {
   rm "$work/killed.bin"
 }
 
+# The text area's own tests, which need this display.
+scenario_the_text_area_moves_into_its_room() {
+  "$wine" "$memo_tests" --gtest_brief=1
+}
+
 # A Wine server the console tests left lingers a few seconds, and a program that starts as
 # it ends dies at once ("connection reset"): wait until it is gone, then keep one server for
 # the whole run, so that none ends between two scenarios either.
@@ -494,6 +500,7 @@ scenarios=("$@")
   screen_readers_read_every_control
   closing_during_a_conversion_ends_the_program
   taskkill_mid_conversion_leaves_nothing
+  the_text_area_moves_into_its_room
 )
 passed=0 failed=0
 for scenario in "${scenarios[@]}"; do
