@@ -535,7 +535,9 @@ TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
     const std::string path = Big("big.bin");
 
     ASSERT_TRUE(window.Start({path}));
-    while (window.controller->Running()->Showing() && !HasFatalFailure())
+    const ConversionSession& session = *window.controller->Running();
+    ASSERT_TRUE(test::Eventually([&] { return session.InputOpen(); })); // room asked at once
+    while (session.Showing() && !HasFatalFailure())
         window.DeliverOnce();
     window.SetRoomGate(true);
     EXPECT_TRUE(test::Eventually([&] {
