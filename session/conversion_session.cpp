@@ -95,9 +95,9 @@ void ConversionSession::Work() {
         JobControl job;
         job.cancel = &cancel_;
         job.progress = [this](const JobProgress& progress) {
-            inputOpen_ = true;
             bytesRead_ = progress.bytesRead;
             totalBytes_ = progress.totalBytes;
+            inputOpen_ = true; // last: whoever sees it sees the input's size
             {
                 std::lock_guard lock(mutex_);
                 WakeLocked(); // more of the listing is in its file by now

@@ -529,14 +529,18 @@ TEST_F(WindowControllerTest, EachFileOfARunHasItsOwnLimit) {
 // Running out of memory in the text area stops the showing, not the save; the room asked
 // for the rest is let go at once, while the conversion still runs.
 TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
-    FakeWindow window(2 * kMiB);
+    FakeWindow window(2 * kMiB, 0ms); // a piece at a time
     window.SetRoomGate(false);
     window.failAfter = 1;
     const std::string path = Big("big.bin");
 
     ASSERT_TRUE(window.Start({path}));
     const ConversionSession& session = *window.controller->Running();
-    ASSERT_TRUE(test::Eventually([&] { return session.InputOpen(); })); // room asked at once
+    while (window.text.empty() && !HasFatalFailure())
+        window.DeliverOnce();
+    ASSERT_TRUE(test::Eventually([&] {
+        return window.RoomEvents() == std::vector<std::string>{"made 16834681, 221186 lines"};
+    })) << "the room is being made";
     while (session.Showing() && !HasFatalFailure())
         window.DeliverOnce();
     window.SetRoomGate(true);
