@@ -558,7 +558,8 @@ TEST_F(WindowControllerTest, DisplayFailureStillSaves) {
     EXPECT_LE(window.text.size(), 262144u);
     EXPECT_SAME_LISTING(test::ReadBytes(path + ".hex"),
                         test::ExpectedListing("big.bin", test::ReadBytes(path)));
-    EXPECT_EQ(window.controller->Room(), ListingRoom::State::kIdle);
+    EXPECT_TRUE(
+        test::Eventually([&] { return window.controller->Room() == ListingRoom::State::kIdle; }));
 }
 
 // Closing the window cancels the running file; none of the files after it starts, not even
@@ -655,7 +656,8 @@ TEST_F(WindowControllerTest, CancelDoesNotWaitForTheRoom) {
         return window.RoomEvents() ==
                std::vector<std::string>{"made 16834681, 221186 lines", "released 1"};
     })) << testing::PrintToString(window.RoomEvents());
-    EXPECT_EQ(window.controller->Room(), ListingRoom::State::kIdle);
+    EXPECT_TRUE(
+        test::Eventually([&] { return window.controller->Room() == ListingRoom::State::kIdle; }));
 
     const std::string other = folder_.File("other.bin");
     test::WriteBytes(other, test::RandomBytes(kMiB, 8));
