@@ -75,8 +75,8 @@ public:
     bool CanStop() const;
 
     // The front end's thread: hands the text of what the file holds so far to sink, a
-    // piece (of kShowingPiece bytes of the file) at a time, until none is left, budget has passed
-    // or the text handed on reaches byteLimit. True while text is left to take.
+    // piece (of kShowingPiece bytes of the file) at a time, until none is left, budget has
+    // passed or the text handed on reaches byteLimit. True while text is left to take.
     bool Deliver(const SinkFn& sink, std::chrono::milliseconds budget,
                  std::size_t byteLimit = SIZE_MAX);
 

@@ -29,7 +29,10 @@ for _ in $(seq 300); do # up to 30 s: sanitizer builds start slowly
     break
   fi
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: quarvel exited before showing its window"
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+    echo "FAIL: quarvel exited before showing its window, with status $status"
     exit 1
   fi
   sleep 0.1
