@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -269,8 +270,30 @@ void TForm1::FitToWorkArea() {
         FitInto(shownOn->availableGeometry());
 }
 
+// A frame the window manager gave the window after its last fit (the first, made before
+// the window was shown and framed) moves the window; one it takes maximized stays.
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (windowHandle() && windowHandle()->frameMargins() != fittedFrame_ &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        FitToWorkArea();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, &TForm1::FitToWorkArea,
+                Qt::UniqueConnection);
+}
+
 void TForm1::FitInto(const QRect& work) {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    fittedFrame_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // At a fractional scale the frame is not a whole number of the window's pixels, and Qt
+    // rounds it: a pixel more on each side keeps all of it inside.
+    const qreal scale = devicePixelRatioF();
+    const QMargins frame = fittedFrame_.isNull() || scale == std::floor(scale)
+                               ? fittedFrame_
+                               : fittedFrame_ + QMargins(1, 1, 1, 1);
     const quarvel::Box place =
         quarvel::FitInside({x(), y(), designedClient_.width() + frame.left() + frame.right(),
                             designedClient_.height() + frame.top() + frame.bottom()},

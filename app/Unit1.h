@@ -51,7 +51,9 @@ public:
     void CancelConversion();
 
     // At the designed size where the screen's work area has room for it, else the work
-    // area's, moved inside the work area; MemoOut shrinks with the window.
+    // area's, moved inside the work area; MemoOut shrinks with the window. Its frame counts:
+    // a window manager frames the window only once it is shown, so it fits again then, and
+    // whenever it shows on another screen.
     void FitToWorkArea();
     void FitInto(const QRect& workArea);
 
@@ -64,6 +66,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -93,6 +97,7 @@ private:
 
     QSize designedClient_; // as Unit1.ui places the controls
     QRect designedMemo_;
+    QMargins fittedFrame_;       // the frame's, as the window last fitted
     quarvel::StatusText status_; // the strip's, fitted again as the window's width changes
     quarvel::WindowController controller_; // its room's thread uses MemoOut until it goes
     quarvel::WindowPresenter presenter_;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts the real program on a virtual X display with a file to convert, and checks that
-# its window appears with its caption and client size and that the file's listing is
-# saved: window_x11_test.sh QUARVEL_EXECUTABLE [CLIENT_SIZE]. The client area is 601x675
-# unless the screen (QUARVEL_XVFB_SCREEN) is too small for it: then CLIENT_SIZE.
+# Starts the real program on a virtual X display, under a window manager (openbox), with a
+# file to convert, and checks that its window appears with its caption and client size, its
+# frame inside the screen, and that the file's listing is saved:
+# window_x11_test.sh QUARVEL_EXECUTABLE [CLIENT_SIZE]. The client area is 601x675 unless
+# the screen (QUARVEL_XVFB_SCREEN) or the scale (QT_SCALE_FACTOR) makes it CLIENT_SIZE.
 set -euo pipefail
 program=$1
 expected_size=${2:-601x675}
@@ -13,7 +14,16 @@ fi
 
 work=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+openbox_pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+# A window manager frames the window once it is shown, as on a desktop.
+openbox --sm-disable --config-file /dev/null >/dev/null 2>&1 &
+openbox_pid=$!
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+  sleep 0.1
+done
 
 # 17 bytes 0 to 16, and their listing.
 printf '\000\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020' >"$work/data.bin"
@@ -39,12 +49,33 @@ for _ in $(seq 300); do # up to 30 s: sanitizer builds start slowly
 done
 [ -n "$info" ] || { echo "FAIL: no window named \"Quarvel converter\" appeared"; exit 1; }
 
-width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-state=$(awk '/Map State:/ {print $3}' <<<"$info")
-echo "window \"Quarvel converter\": ${width}x${height}, $state"
-[ "${width}x$height" = "$expected_size" ] && [ "$state" = IsViewable ] || {
-  echo "FAIL: expected a viewable $expected_size client area"
+# The client's size and its frame's place once the window manager has framed it and the
+# window has fitted itself to that frame: "WIDTHxHEIGHT left,top right,bottom".
+read -r screen_width screen_height < <(xwininfo -root | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w, h}')
+placed() {
+  local info id extents
+  info=$(xwininfo -name "Quarvel converter") || return 1
+  id=$(awk '/Window id:/ {print $4}' <<<"$info")
+  extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ' ')
+  [ -n "$extents" ] || return 1
+  awk -v extents="$extents" '
+    /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /^ *Width:/ {w=$2} /^ *Height:/ {h=$2}
+    END {split(extents, e, ","); printf "%dx%d %d,%d %d,%d\n", w, h, x-e[1], y-e[3], x+w+e[2], y+h+e[4]}' <<<"$info"
+}
+fits() {
+  local size left_top right_bottom
+  read -r size left_top right_bottom < <(placed) || return 1
+  [ "$size" = "$expected_size" ] && [ "${left_top%%,*}" -ge 0 ] && [ "${left_top##*,}" -ge 0 ] &&
+    [ "${right_bottom%%,*}" -le "$screen_width" ] && [ "${right_bottom##*,}" -le "$screen_height" ]
+}
+for _ in $(seq 100); do
+  fits && break
+  sleep 0.1
+done
+echo "window \"Quarvel converter\": $(placed) (client, frame's corners) on ${screen_width}x$screen_height"
+fits || {
+  echo "FAIL: expected a $expected_size client area with its frame inside the screen"
   exit 1
 }
 
