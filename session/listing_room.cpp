@@ -78,8 +78,6 @@ void ListingRoom::Work() {
         changed_.wait(lock, [this] { return stopping_ || unwanted_ || state_ == State::kAsked; });
         if (unwanted_) {
             Release(std::exchange(unwanted_, nullptr), lock);
-            if (state_ == State::kDropped)
-                state_ = State::kIdle;
             continue;
         }
         if (stopping_)
@@ -95,8 +93,6 @@ void ListingRoom::Work() {
         lock.lock();
         if (state_ != State::kMaking || stopping_) {
             Release(document, lock);
-            if (state_ == State::kDropped)
-                state_ = State::kIdle;
             continue;
         }
         made_ = document;
@@ -108,12 +104,16 @@ void ListingRoom::Work() {
     Release(std::exchange(made_, nullptr), lock); // made and never taken
 }
 
+// A room dropped is done with once released: the state is idle again, unless another was
+// asked for meanwhile.
 void ListingRoom::Release(void* document, std::unique_lock<std::mutex>& lock) {
-    if (!document)
-        return;
-    lock.unlock();
-    area_.release(document);
-    lock.lock();
+    if (document) {
+        lock.unlock();
+        area_.release(document);
+        lock.lock();
+    }
+    if (state_ == State::kDropped)
+        state_ = State::kIdle;
 }
 
 } // namespace quarvel

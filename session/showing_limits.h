@@ -26,7 +26,6 @@ struct ShowingPlan {
     std::uint64_t room = 0;
     // The text shown at most wherever no room holds it (none asked, or none could be made).
     std::uint64_t limitWithoutRoom = 0;
-    friend bool operator==(const ShowingPlan&, const ShowingPlan&) = default;
 };
 
 // listingBytes: the text's size, when the input's size tells it; spare: the memory the
@@ -49,7 +48,6 @@ struct ShowingLimit {
     std::uint64_t bytes = UINT64_MAX; // of text shown in all
     // The showing goes on past bytes once the room has come; else it ends there.
     bool untilRoom = false;
-    friend bool operator==(const ShowingLimit&, const ShowingLimit&) = default;
 };
 
 // plan: none while the input is not open yet (no text can have come).

@@ -71,11 +71,9 @@ WindowUpdate WindowController::Deliver(const ConversionSession::SinkFn& append) 
     WindowUpdate update;
     if (!session_)
         return update;
-    if (ShowText(append, update)) {
-        FollowCancel(update);
-        return update;
-    }
-    std::optional<SessionOutcome> outcome = session_->TakeOutcome();
+    std::optional<SessionOutcome> outcome;
+    if (!ShowText(append, update)) // all of the text shown, or the showing stopped
+        outcome = session_->TakeOutcome();
     if (!outcome) {
         FollowCancel(update);
         return update;
