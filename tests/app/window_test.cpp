@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -181,6 +182,29 @@ std::pair<bool, bool> DragAndDrop(QWidget* widget, QMimeData& mime) {
 const QRect kButtonGeometry(8, 8, 147, 25);
 const QRect kMemoGeometry(8, 39, 585, 628);
 
+// Looks at ready() before each event the event loop itself dispatches (so never in the
+// middle of a handler), and runs action once, the first time it holds.
+class ActWhenReady : public QObject {
+public:
+    ActWhenReady(QObject* parent, std::function<bool()> ready, std::function<void()> action)
+        : QObject(parent), ready_(std::move(ready)), action_(std::move(action)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool fromTheLoop =
+            event->type() == QEvent::Timer || event->type() == QEvent::MetaCall;
+        if (!action_ || !fromTheLoop || !ready_())
+            return QObject::eventFilter(watched, event);
+        qApp->removeEventFilter(this);
+        std::exchange(action_, nullptr)();
+        deleteLater();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> ready_;
+    std::function<void()> action_;
+};
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -252,9 +276,10 @@ private:
     QStringList FolderEntries() const {
         return QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
-    // Runs action once ready() holds, looking at each turn of the event loop: a user
-    // acting while a conversion runs. (Not on a timer alone: the dialog before a
-    // conversion may let the event loop turn too.)
+    // Runs action once ready() holds, looking before each timer or queued call the event
+    // loop hands out: a user acting while a conversion runs. (Not on a timer of its own:
+    // while queued calls keep coming, the loop holds timers back, and a whole listing
+    // may be shown before one fires.)
     void When(std::function<bool()> ready, std::function<void()> action);
     // Runs action as soon as the text area holds part of a listing.
     void WhenListingArrives(std::function<void()> action) {
@@ -560,15 +585,7 @@ void WindowTest::inputMethodSeesCaretLine() {
 }
 
 void WindowTest::When(std::function<bool()> ready, std::function<void()> action) {
-    auto* poll = new QTimer(form_.get());
-    connect(poll, &QTimer::timeout, poll, [poll, ready, action] {
-        if (!ready())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action();
-    });
-    poll->start(1);
+    qApp->installEventFilter(new ActWhenReady(form_.get(), std::move(ready), std::move(action)));
 }
 
 void WindowTest::ConvertBigFileAnd(std::function<void()> action) {
