@@ -103,11 +103,15 @@ bool ConvertOne(const std::string& path, const Options& options) {
                                              .offset = options.offset,
                                              .length = options.length,
                                              .listingPath = options.output.value_or("")};
-    return RunOne(path, [&](const quarvel::JobControl& control) {
+    std::string labelNote;
+    const bool converted = RunOne(path, [&](const quarvel::JobControl& control) {
         quarvel::StreamedLines lines(
             [&](const std::string& listingPath) { return OpenOutput(listingPath, toStdout); });
-        quarvel::Convert(path, lines, control, convert);
+        labelNote = quarvel::Convert(path, lines, control, convert).labelNote;
     });
+    if (!labelNote.empty()) // once the progress is off the terminal's line
+        Report(path, labelNote + "; -n NAME lists it under another name");
+    return converted;
 }
 
 bool DecodeOne(const std::string& path, const Options& options) {

@@ -2,6 +2,7 @@
 
 #include "platform/code_page.h"
 #include "platform/input_file.h"
+#include "platform/path.h"
 
 #include <array>
 #include <cstring>
@@ -90,10 +91,10 @@ SavedListing Convert(const std::string& s, TStrings& lines, const JobControl& jo
     if (job.progress)
         job.progress({.bytesRead = 0, .totalBytes = totalBytes});
 
-    const std::string name = options.name            ? *options.name
-                             : options.standardInput ? "stdin"
-                                                     : ListingName(s);
-    CountLabel label(LabelFront(name));
+    const LabelName name = LabelNameOf(options.name            ? *options.name
+                                       : options.standardInput ? "stdin"
+                                                               : std::string(FileName(s)));
+    CountLabel label(LabelFront(name.held));
     const bool asciiLabels = IsAscii(label.Front()); // the name is their only part that may not be
     const auto addLabel = [&](std::int32_t count) {
         if (asciiLabels)
@@ -146,7 +147,7 @@ SavedListing Convert(const std::string& s, TStrings& lines, const JobControl& jo
     lines.Put(last, sLast);
 
     fIn.Close();
-    return {.path = listingPath, .bytes = lines.Save()};
+    return {.path = listingPath, .bytes = lines.Save(), .labelNote = name.note};
 }
 
 } // namespace quarvel

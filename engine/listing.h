@@ -14,7 +14,7 @@ namespace quarvel {
 // What a conversion takes and where its listing goes, when not the whole file at s saved
 // beside it under its own name.
 struct ConvertOptions {
-    // The name in the labels (see LabelNameProblem); the file name of s by default, "stdin"
+    // The name in the labels (see LabelNameOf); the file name of s by default, "stdin"
     // for standard input.
     std::optional<std::string> name;
     // Reads standard input; s then only names the input in messages.
@@ -31,6 +31,7 @@ struct ConvertOptions {
 struct SavedListing {
     std::string path;
     std::uint64_t bytes = 0; // the size of the listing file
+    std::string labelNote;   // set when the labels could not hold the name (see LabelNameOf)
 };
 
 // Clears lines, builds the listing of the file at s in them and saves them to

@@ -12,12 +12,7 @@ std::string ItemText(std::uint8_t byte) {
 }
 
 std::string ListingName(const std::string& path) {
-    std::string name = path.substr(FileNameStart(path));
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 32)
-            c = '?';
-    }
-    return name;
+    return LabelNameOf(std::string(FileName(path))).held;
 }
 
 std::string LabelNameProblem(const std::string& name) {
@@ -30,6 +25,20 @@ std::string LabelNameProblem(const std::string& name) {
         return "it is longer than " + std::to_string(kMaxLabelName) +
                " bytes in the listing's code page";
     return "";
+}
+
+LabelName LabelNameOf(const std::string& name) {
+    std::string held = name;
+    for (char& c : held) {
+        if (static_cast<unsigned char>(c) < 32)
+            c = '?';
+    }
+    if (!IsAscii(held))
+        held = FromAnsi(ToAnsi(held));
+    if (held == name)
+        return {held, ""};
+    return {held, "the labels say \"" + ShownName(held) +
+                      "\", as the name cannot stand in them: " + LabelNameProblem(name)};
 }
 
 std::string ListingPath(const std::string& path) {

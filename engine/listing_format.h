@@ -69,13 +69,27 @@ private:
 };
 
 // The file name written into labels: what follows the path's last folder separator (see
-// FileNameStart), with control characters shown as "?" so that a label stays one line.
+// FileNameStart), as LabelNameOf holds it.
 std::string ListingName(const std::string& path);
 
 // Why name cannot stand in labels as it is given, or "" when it can: a label is one line
 // of the listing's code page, so it holds no control character, only characters that
-// code page has, and at most kMaxLabelName bytes of it.
+// code page has, and at most kMaxLabelName bytes of it. A name the user gives is refused
+// for it; a file's own name is listed as LabelNameOf has it.
 std::string LabelNameProblem(const std::string& name);
+
+// A name as the labels of a listing hold it.
+struct LabelName {
+    std::string held; // UTF-8, as read back from the listing file
+    // Where held differs from the name asked for: what the user is told, e.g. 'the labels
+    // say "??.bin", as the name cannot stand in them: ...'. Else empty.
+    std::string note;
+};
+
+// name in labels: control characters as "?", so that a label stays one line, and each character the
+// code page lacks as the code page has it (see ToAnsi), so that the text shown of a listing is the
+// file's. Kept rather than refused: a file's name is not the user's choice at the time.
+LabelName LabelNameOf(const std::string& name);
 
 // The extension that names a listing file.
 inline constexpr std::string_view kListingExtension = ".hex";

@@ -10,4 +10,9 @@ namespace quarvel {
 // "\", "/" or the ":" of a drive on Windows), 0 when it has none.
 std::size_t FileNameStart(std::string_view path);
 
+// The file name of path: all of it after FileNameStart.
+inline std::string_view FileName(std::string_view path) {
+    return path.substr(FileNameStart(path));
+}
+
 } // namespace quarvel

@@ -111,6 +111,7 @@ void ConversionSession::Work() {
         outcome.kind = SessionOutcome::Kind::kSaved;
         outcome.listingPath = saved.path;
         outcome.listingBytes = saved.bytes;
+        outcome.labelNote = saved.labelNote;
         std::lock_guard lock(mutex_);
         saved_ = saved;
         if (!written_ && showing_)

@@ -31,6 +31,7 @@ struct SessionOutcome {
     Kind kind = Kind::kFailed;
     std::string listingPath;        // kSaved: where the listing went
     std::uint64_t listingBytes = 0; // kSaved: its size
+    std::string labelNote;          // kSaved: why the labels hold another name, if they do
     std::exception_ptr failure;     // kFailed: why
     // Set when the text could not all be shown (the sink threw, e.g. std::bad_alloc, or a
     // cancel stopped it); the listing file does not depend on it.

@@ -186,6 +186,10 @@ void WindowController::Finish(const SessionOutcome& outcome, const std::string& 
         } else {
             status = SavedStatus(outcome.listingPath, outcome.listingBytes);
         }
+        if (!outcome.labelNote.empty()) {
+            status = WithLabelNote(status, outcome.labelNote);
+            verdict.labelsDiffer = true;
+        }
         break;
     }
     if (outcome.kind != Kind::kCancelled) {
@@ -284,8 +288,7 @@ ProgressView WindowController::ProgressNow() const {
         view.text = position; // nothing to say yet
     } else if (!session_->DataCame()) {
         view.text = position.empty()
-                        ? "Waiting for data from " +
-                              ShownName(session_->Path().substr(FileNameStart(session_->Path())))
+                        ? "Waiting for data from " + ShownName(FileName(session_->Path()))
                         : position + "  waiting for data";
     } else { // MiB read from a stream
         view.text += std::to_string(progress.bytesRead >> 20) + " MiB read";

@@ -55,7 +55,7 @@ std::string ToLowerUtf8(std::string_view text) {
 } // namespace
 
 std::string ApplicationTitle(const std::string& executablePath) {
-    std::string_view name = std::string_view(executablePath).substr(FileNameStart(executablePath));
+    std::string_view name = FileName(executablePath);
     name = name.substr(0, name.find('.'));
     std::size_t first = name.empty() ? 0 : 1; // the first character, however many bytes
     while (first < name.size() && IsContinuation(name[first]))
@@ -99,6 +99,12 @@ StatusText SavedNotAllShownStatus(const std::string& listingPath, std::uint64_t 
     return text;
 }
 
+StatusText WithLabelNote(StatusText status, const std::string& labelNote) {
+    // The window takes no name: the command-line program's -n gives one.
+    status.after += "; " + labelNote + "; quarvel-cli -n NAME lists it under another name";
+    return status;
+}
+
 StatusText FailedStatus(const std::string& inputPath, const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -124,10 +130,10 @@ StatusText CancelledStatus(int filesNotConverted) {
 
 StatusText RunSummary(const std::vector<FileVerdict>& files, int count) {
     int saved = 0;
-    std::string notConverted, notAllShown;
+    std::string notConverted, notAllShown, labelsDiffer;
     const auto add = [](std::string& list, const FileVerdict& file) {
-        list += (list.empty() ? "" : ", ") + ShownName(file.path.substr(FileNameStart(file.path))) +
-                " (" + file.reason + ")";
+        list +=
+            (list.empty() ? "" : ", ") + ShownName(FileName(file.path)) + " (" + file.reason + ")";
     };
     for (const FileVerdict& file : files) {
         if (!file.saved) {
@@ -137,12 +143,16 @@ StatusText RunSummary(const std::vector<FileVerdict>& files, int count) {
         ++saved;
         if (!file.reason.empty()) // saved, not all shown
             add(notAllShown, file);
+        if (file.labelsDiffer)
+            labelsDiffer += (labelsDiffer.empty() ? "" : ", ") + ShownName(FileName(file.path));
     }
     std::string text = std::to_string(saved) + " of " + std::to_string(count) + " saved";
     if (!notConverted.empty())
         text += "; not converted: " + notConverted;
     if (!notAllShown.empty())
         text += "; not all shown: " + notAllShown;
+    if (!labelsDiffer.empty())
+        text += "; labels differ from the name: " + labelsDiffer;
     return {text, "", ""};
 }
 
@@ -189,12 +199,12 @@ std::string QueuePosition(int number, int count, const std::string& path) {
     if (count <= 1)
         return {};
     return std::to_string(number) + " of " + std::to_string(count) + ": " +
-           ShownName(path.substr(FileNameStart(path)));
+           ShownName(FileName(path));
 }
 
 std::string ShowingProgress(const std::string& listingPath, int percent) {
-    return "Saved " + ShownName(listingPath.substr(FileNameStart(listingPath))) + "; showing " +
-           std::to_string(percent) + "%";
+    return "Saved " + ShownName(FileName(listingPath)) + "; showing " + std::to_string(percent) +
+           "%";
 }
 
 } // namespace quarvel

@@ -43,6 +43,8 @@ StatusText SavedStatus(const std::string& listingPath, std::uint64_t bytes);
 // ... when the listing was saved but the text area could not take all of it.
 StatusText SavedNotAllShownStatus(const std::string& listingPath, std::uint64_t bytes,
                                   const std::exception_ptr& displayFailure);
+// ... with a saved listing's label note (see LabelNameOf) added, and how to choose a name.
+StatusText WithLabelNote(StatusText status, const std::string& labelNote);
 // ... when it failed: for an input that changed while it was read, what that means for the
 // listing shown; else the error box's text, naming the file.
 StatusText FailedStatus(const std::string& inputPath, const std::exception_ptr& failure);
@@ -51,14 +53,16 @@ StatusText CancelledStatus(int filesNotConverted);
 
 // What became of one file of a run of several.
 struct FileVerdict {
-    std::string path;       // the input
-    bool saved = false;     // its listing is in place
-    std::string reason;     // why it was not converted, or not all of it shown; else empty
-    std::string statusLine; // its own status, whole
+    std::string path;          // the input
+    bool saved = false;        // its listing is in place
+    std::string reason;        // why it was not converted, or not all of it shown; else empty
+    std::string statusLine;    // its own status, whole
+    bool labelsDiffer = false; // its labels could not hold its name as it is
 };
 // The strip after a run of several files: "3 of 4 saved; not converted: nope.bin (File not
 // found)", with "; not all shown: big.bin (Out of memory)" for listings saved but not all
-// shown. Files of the run that never started count as not converted.
+// shown, and "; labels differ from the name: 日本.bin" for names the labels could not hold.
+// Files of the run that never started count as not converted.
 StatusText RunSummary(const std::vector<FileVerdict>& files, int count);
 
 // The strip's text within width, as measure (the width of a UTF-8 text) finds it: whole

@@ -68,7 +68,8 @@ if [ -z "${QUARVEL_WINDOWS:-}" ]; then
   script -qec "bash -c '(sleep 1.2; head -c 2097152 /dev/zero > fifo*) &
     \"$cli\" --stdout fifo* > /dev/null; wait'" /dev/null > tty.txt
   fifo='quarvel-cli: fifo\x1B[31m\x0A'
-  check "progress line shows the name" $'\r'"$fifo: 1 MiB"$'\r'"$fifo: 2 MiB"$'\r\e[K' \
+  check "progress line shows the name, then what the labels hold" \
+    $'\r'"$fifo: 1 MiB"$'\r'"$fifo: 2 MiB"$'\r\e[K'"$fifo: the labels say \"fifo?[31m?\", as the name cannot stand in them: it holds control characters or bytes that are not UTF-8; -n NAME lists it under another name"$'\r' \
     "$(cat tty.txt)"
 fi
 
@@ -110,6 +111,31 @@ check "--decode from standard input" "A" "$("$cli" --decode - < one.bin.hex)"
 "$cli" --decode -o out.bin - < one.bin.hex
 check "--decode -o from standard input" "A" "$(cat out.bin)"
 rm -f out.bin
+
+# A label holds one line of the listing's code page (Windows-1252 here, as in Wine's
+# English Windows). A file's name it cannot hold is listed as it can, and the user is told
+# once; a name given with -n is refused instead. Each row: the arguments, the exit status,
+# the listing's first line (or "none"), and the message's first line after "quarvel-cli: ".
+lacks="as the name cannot stand in them: the listing's code page cannot hold all of its characters"
+advice="-n NAME lists it under another name"
+printf A > 日本.bin
+printf A > ő.bin
+printf A > café.bin
+while IFS='|' read -r args status first message; do
+  rm -f out.hex
+  "$cli" -o out.hex $args 2> err.txt # $args split at spaces into the arguments
+  check "$args: exit status" "$status" $?
+  check "$args: first line" "$(printf "$first")" \
+    "$([ -e out.hex ] && head -n 1 out.hex | tr -d '\r' || echo none)"
+  check "$args: message" "${message:+quarvel-cli: }$(eval "echo \"$message\"")" "$(head -n 1 err.txt)"
+done << 'EOF'
+日本.bin|0|;??.bin_0:|日本.bin: the labels say \"??.bin\", $lacks; $advice
+ő.bin|0|;o.bin_0:|ő.bin: the labels say \"o.bin\", $lacks; $advice
+café.bin|0|;caf\xe9.bin_0:|
+-n key 日本.bin|0|;key_0:|
+-n 日本 one.bin|2|none|the name '日本' cannot stand in labels: the listing's code page cannot hold all of its characters
+EOF
+rm -f 日本.bin ő.bin café.bin out.hex
 
 # Standard input is read from where it stands: what dd left of it, as cat reads it.
 {

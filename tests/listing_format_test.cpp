@@ -34,5 +34,31 @@ TEST(DecodedPathTest, DropsTheFinalHexOrRefuses) {
     }
 }
 
+// A name in labels: one line of the code page (Windows-1252 here and in Wine's English
+// Windows), told when that is not the name as given.
+TEST(LabelNameOfTest, HoldsWhatTheCodePageHasAndSaysWhenItDiffers) {
+    const std::string control = "it holds control characters or bytes that are not UTF-8";
+    const std::string lacking = "the listing's code page cannot hold all of its characters";
+    const struct {
+        std::string name, held, problem; // no problem: no note
+    } cases[] = {
+        {"rom.bin", "rom.bin", ""},
+        {"caf\xC3\xA9 \xE2\x82\xAC.bin", "caf\xC3\xA9 \xE2\x82\xAC.bin", ""}, // in the code page
+        {"\xE6\x97\xA5\xE6\x9C\xAC.bin", "??.bin", lacking},                  // CJK
+        {"\xC5\x91.bin", "o.bin", lacking},                                   // a look-alike
+        {"a\tb\n.bin", "a?b?.bin", control},
+        {"bad\xFF.bin", "bad?.bin", control},
+    };
+    for (const auto& c : cases) {
+        const LabelName name = LabelNameOf(c.name);
+        EXPECT_EQ(name.held, c.held) << c.name;
+        EXPECT_EQ(name.note, c.problem.empty()
+                                 ? ""
+                                 : "the labels say \"" + c.held +
+                                       "\", as the name cannot stand in them: " + c.problem)
+            << c.name;
+    }
+}
+
 } // namespace
 } // namespace quarvel

@@ -330,6 +330,25 @@ TEST_F(WindowControllerTest, NoSecondRunDuringOne) {
     EXPECT_EQ(window.status, "Saved " + path + ".hex (16,973,354 bytes)");
 }
 
+// A file's name the labels cannot hold is said in its own verdict and in the run's summary.
+TEST_F(WindowControllerTest, NamesTheLabelsCannotHoldAreSaid) {
+    const std::string note = "the labels say \"??.bin\", as the name cannot stand in them: the "
+                             "listing's code page cannot hold all of its characters; quarvel-cli "
+                             "-n NAME lists it under another name";
+    FakeWindow window;
+    const std::string a = Small("a.bin"), japan = Small("\u65e5\u672c.bin");
+
+    ASSERT_TRUE(window.Start({japan}));
+    window.RunToEnd();
+    EXPECT_EQ(window.status, "Saved " + japan + ".hex (108 bytes); " + note);
+
+    ASSERT_TRUE(window.Start({a, japan}));
+    window.RunToEnd();
+    EXPECT_EQ(window.status, "2 of 2 saved; labels differ from the name: \u65e5\u672c.bin");
+    EXPECT_EQ(window.tooltip,
+              "Saved " + a + ".hex (107 bytes)\nSaved " + japan + ".hex (108 bytes); " + note);
+}
+
 // Given files convert in turn, each remembered by the dialog and named by the progress; a
 // failure shows its box with the strip behind it, and the next file follows once the box
 // is closed. What was shown before a failure stays.

@@ -106,6 +106,13 @@ TEST(StatusTexts, SumUpARunOfSeveralFiles) {
             3)
             .Whole(),
         "1 of 3 saved; not converted: b.bin (Cancelled), c\\x1B.bin (Cancelled)");
+    EXPECT_EQ(RunSummary({run[0],
+                          {"/d/\xC5\x91.bin", true, "", "", true},
+                          {"/d/b\x1B.bin", true, "Out of memory", "", true}},
+                         3)
+                  .Whole(),
+              "3 of 3 saved; not all shown: b\\x1B.bin (Out of memory); labels differ from the "
+              "name: \xC5\x91.bin, b\\x1B.bin");
 }
 
 // Each character one unit wide: the path loses its middle first, the rest stays whole.

@@ -2,6 +2,7 @@
 // through their seams, so no modal is ever left waiting.
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/memo.h"
 #include "engine/listing.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
@@ -9,6 +10,7 @@
 #include "tests/test_files.h"
 #include "tests/text_area_cases.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -262,6 +264,7 @@ private slots:
     void movingIntoTheRoomKeepsTheView();
     void selectAllAndCopy();
     void copyIsTheTextAsSelected();
+    void labelsShownAreTheFilesAndSaySo();
 
 private:
     QString MakeFile(const QString& name, const QByteArray& bytes);
@@ -1210,6 +1213,34 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A name the listing's code page lacks: the labels hold "?" for it, and the text area, its
+// copy and a screen reader get what the file holds; the strip says so, once.
+void WindowTest::labelsShownAreTheFilesAndSaySo() {
+    const QString path = MakeFile(QString::fromUtf8("\u65e5\u672c.bin"), Counting(20));
+    ClickSelect(path);
+
+    const QByteArray saved = ReadAll(path + ".hex");
+    QCOMPARE(saved.left(12), QByteArray(";??.bin_0:\r\n"));
+    // The file's text as the text area holds it: LF between lines.
+    const std::string fileText = QByteArray(saved).replace("\r\n", "\n").chopped(1).toStdString();
+    QCOMPARE(MemoText(), fileText);
+    TMemo* memo = form_->MemoOut;
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().toStdString(), fileText);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(memo);
+    QVERIFY(reader && reader->textInterface());
+    QCOMPARE(reader->textInterface()->text(0, 10), QStringLiteral(";??.bin_0:"));
+
+    QCOMPARE(form_->lblStatus->toolTip(),
+             "Saved " + path +
+                 ".hex (123 bytes); the labels say \"??.bin\", as the name cannot stand in them: "
+                 "the listing's code page cannot hold all of its characters; quarvel-cli -n NAME "
+                 "lists it under another name");
+    QCOMPARE(shownBoxes.size(), 0u);
 }
 
 #include "window_test.moc"
