@@ -437,6 +437,28 @@ END
   close_window
 }
 
+# A name the code page lacks: the labels hold "?" for it, and the text area, its copy and a
+# screen reader get what the file holds; the strip says so.
+scenario_labels_shown_are_the_files() {
+  printf 'ABCDEFGHIJKLMNOPQRST' >"$work/日本.bin"
+  local lacks="as the name cannot stand in them: the listing's code page cannot hold all of its characters"
+  start_window
+  LC_ALL=C.UTF-8 probe drop "$(win_path "$work/日本.bin")" # Wine reads arguments as UTF-8 then
+  wait_until "the strip says what the labels hold" status_is \
+    "Saved $(win_path "$work/日本.bin.hex") (123 bytes); the labels say \"??.bin\", $lacks; quarvel-cli -n NAME lists it under another name"
+  [ "$(head -n 1 "$work/日本.bin.hex")" = $';??.bin_0:\r' ]
+  probe text >"$work/shown"
+  cmp "$work/日本.bin.hex" "$work/shown"
+  keys Tab
+  wait_until "Tab leaves the focus on the text area" focus_is Scintilla
+  keys ctrl+Home
+  wait_until "a screen reader reads the file's first line" caret_line_is ';??.bin_0:' \
+    'visible focusable description "The hex listing of the file converted last, as saved beside it"'
+  keys ctrl+a ctrl+c
+  wait_until "the clipboard holds the saved file's text" clipboard_holds "$work/日本.bin.hex"
+  close_window
+}
+
 scenario_closing_during_a_conversion_ends_the_program() {
   truncate -s 1500M "$work/closed.bin" # still converting when closed
   start_window "$(win_path "$work/closed.bin")"
@@ -498,6 +520,7 @@ scenarios=("$@")
   esc_after_the_save_stops_the_showing
   dropped_files_convert
   screen_readers_read_every_control
+  labels_shown_are_the_files
   closing_during_a_conversion_ends_the_program
   taskkill_mid_conversion_leaves_nothing
   the_text_area_moves_into_its_room

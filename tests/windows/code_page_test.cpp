@@ -58,16 +58,17 @@ TEST_F(WindowsTest, ASaveUnderTheUtf8CodePageStartsWithTheByteOrderMark) {
 TEST_F(WindowsTest, WritesUnicodeFileNamesIntoLabelsInTheAnsiCodePage) {
     const struct {
         std::string name;
-        std::string label;
+        std::string label; // in the file
+        std::string held;  // in the list: the file's label as UTF-8
     } cases[] = {
-        {"caf\xC3\xA9.bin", "caf\xE9.bin"},
-        {"\xE2\x82\xAC.bin", "\x80.bin"},
-        {"\xC5\x91.bin", "o.bin"},
-        {"\xE6\x97\xA5.bin", "?.bin"},
+        {"caf\xC3\xA9.bin", "caf\xE9.bin", "caf\xC3\xA9.bin"},
+        {"\xE2\x82\xAC.bin", "\x80.bin", "\xE2\x82\xAC.bin"},
+        {"\xC5\x91.bin", "o.bin", "o.bin"},
+        {"\xE6\x97\xA5.bin", "?.bin", "?.bin"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ConvertBytes(c.name, "A"), ";" + c.label + "_0:\r\nCDATA\t0x41\r\n") << c.name;
-        EXPECT_EQ(lines.Get(0), ";" + c.name + "_0:"); // the list keeps the name as it is
+        EXPECT_EQ(lines.Get(0), ";" + c.held + "_0:") << c.name;
     }
 }
 
