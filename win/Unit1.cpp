@@ -473,7 +473,10 @@ void TForm1::ShowStatus(const quarvel::StatusView& status) {
     status_ = status.text;
     tooltip_ = quarvel::ToWide(status.tooltip);
     SetWindowTextW(lblStatus, quarvel::ToWide(status_.Whole()).c_str());
-    quarvel::AccessibleNameChanged(lblStatus); // what a screen reader announces
+    // What a screen reader announces: a verdict, never the strip emptied for a conversion.
+    quarvel::AccessibleNameChanged(lblStatus);
+    if (!status_.Whole().empty())
+        quarvel::AccessibleLiveRegionChanged(lblStatus);
     TOOLINFOW tool = {};
     tool.cbSize = sizeof tool;
     tool.hwnd = hwnd_;
@@ -486,7 +489,8 @@ void TForm1::ShowStatus(const quarvel::StatusView& status) {
 // What a screen reader is told of each control: the roles the standard objects may miss
 // (Wine's call every control a client area); the text area named, never by its content
 // (its window text is the whole listing), with the caret's line as its value; the strip
-// named by its text, as a static text is, so that a new verdict is a name change.
+// named by its text, as a static text is, so that a new verdict is a name change, and a
+// polite live region, which is how UI Automation's screen readers hear a verdict.
 void TForm1::DescribeForScreenReaders() {
     quarvel::AccessibleTraits button;
     button.role = ROLE_SYSTEM_PUSHBUTTON; // named by its text, as the standard object has it
@@ -495,6 +499,7 @@ void TForm1::DescribeForScreenReaders() {
 
     quarvel::AccessibleTraits strip;
     strip.role = ROLE_SYSTEM_STATICTEXT;
+    strip.liveRegion = true;
     strip.name = [this] {
         const std::string text = status_.Whole();
         return quarvel::ToWide(text.empty() ? quarvel::kStatusAccessibleName : text);

@@ -18,6 +18,12 @@ constexpr IID kAccessibleIid = {
     0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr UINT_PTR kSubclassId = 0x41434331; // "ACC1"
 
+// UI Automation's LiveSetting property (LiveSetting_Property_GUID) and its value Polite (of
+// enum LiveSetting), which mingw-w64's headers lack.
+constexpr GUID kLiveSettingProperty = {
+    0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr LONG kLivePolite = 1;
+
 // A control's traits, shared by its window and the objects given out for it, which
 // assistive technology may hold after the window is gone.
 struct Registration {
@@ -226,6 +232,36 @@ std::optional<LRESULT> AnswerFor(HWND control, LONG objectId, WPARAM flags,
     return answer;
 }
 
+// Calls use with the system's property service, if there is one.
+template <typename Use> void WithPropertyServices(Use use) {
+    IAccPropServices* services = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&services))) ||
+        !services)
+        return;
+    use(*services);
+    services->Release();
+}
+
+void MarkLiveRegion(HWND control) {
+    WithPropertyServices([control](IAccPropServices& services) {
+        VARIANT polite;
+        VariantInit(&polite);
+        polite.vt = VT_I4;
+        polite.lVal = kLivePolite;
+        services.SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                             kLiveSettingProperty, polite);
+    });
+}
+
+// The mark is kept by the service, not the window: it goes before the window does.
+void UnmarkLiveRegion(HWND control) {
+    WithPropertyServices([control](IAccPropServices& services) {
+        services.ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                &kLiveSettingProperty, 1);
+    });
+}
+
 // The client area is the traits'; the window object is named as the client area, where the
 // traits name it: the standard one may take the window's text, which for the text area is
 // the whole listing.
@@ -238,6 +274,8 @@ LRESULT CALLBACK AnswerForControl(HWND control, UINT message, WPARAM wParam, LPA
             if (const auto answer = AnswerFor(control, objectId, wParam, *registration))
                 return *answer;
     } else if (message == WM_NCDESTROY) {
+        if ((*registration)->traits.liveRegion)
+            UnmarkLiveRegion(control);
         (*registration)->alive = false;
         RemoveWindowSubclass(control, AnswerForControl, kSubclassId);
         delete registration;
@@ -251,9 +289,14 @@ void MakeAccessible(HWND control, AccessibleTraits traits) {
     auto shared = std::make_shared<Registration>();
     shared->traits = std::move(traits);
     auto* registration = new std::shared_ptr<Registration>(std::move(shared));
+    const bool liveRegion = (*registration)->traits.liveRegion;
     if (!SetWindowSubclass(control, AnswerForControl, kSubclassId,
-                           reinterpret_cast<DWORD_PTR>(registration)))
+                           reinterpret_cast<DWORD_PTR>(registration))) {
         delete registration; // the standard object answers alone
+        return;
+    }
+    if (liveRegion)
+        MarkLiveRegion(control);
 }
 
 void AccessibleNameChanged(HWND control) {
@@ -262,6 +305,11 @@ void AccessibleNameChanged(HWND control) {
 
 void AccessibleValueChanged(HWND control) {
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
+}
+
+// UI Automation reads the live region's name anew, and a screen reader speaks it.
+void AccessibleLiveRegionChanged(HWND control) {
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
 } // namespace quarvel

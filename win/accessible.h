@@ -5,6 +5,10 @@
 // for that window; its window object takes the same name. Used on the window's thread; the
 // objects are called on it too, through COM, so the thread is a single-threaded apartment
 // (OleInitialize).
+//
+// A control that is a live region is marked so through the system's property service
+// (IAccPropServices), as UI Automation reads it: screen readers such as NVDA and Narrator
+// announce a live region's new text when told it changed, where the focus is elsewhere.
 #pragma once
 
 #include <windows.h>
@@ -25,15 +29,21 @@ struct AccessibleTraits {
     std::function<std::wstring()> value;
     // STATE_SYSTEM_ flags added to the standard object's (which has invisible, focused...).
     std::function<LONG()> states;
+    // A polite live region: its changes are announced once the screen reader is done
+    // speaking, without taking the focus.
+    bool liveRegion = false;
 };
 
 // Control answers with traits from now until it is destroyed. The functions are called
-// while it exists, never after.
+// while it exists, never after. A live region keeps its mark until then; where the system
+// keeps no such mark (Wine's property service does not), it is announced all the same.
 void MakeAccessible(HWND control, AccessibleTraits traits);
 
 // Tell assistive technology that control's name changed (a status strip's new text), or its
 // value (the text area's caret went to another line).
 void AccessibleNameChanged(HWND control);
 void AccessibleValueChanged(HWND control);
+// Tell assistive technology that control, a live region, has something new to announce.
+void AccessibleLiveRegionChanged(HWND control);
 
 } // namespace quarvel

@@ -12,9 +12,10 @@
 //   accessible     each control as assistive technology reads it (WM_GETOBJECT, through
 //                  AccessibleObjectFromWindow): class, role, name, value, state, description;
 //                  then its window object's name
-//   events name|value  says "listening", then waits for a change of the name (the status
-//                  strip's new verdict) or value (the text area's caret line) of a shown
-//                  control's client area, and shows the control's new name or value
+//   events name|value|live  says "listening", then waits for a change of the name (the
+//                  status strip's new verdict) or value (the text area's caret line) of a
+//                  shown control's client area, or for a live region's change, shown or not
+//                  (a verdict to announce), and shows the control's new name or value
 // Exits with 1, saying why, when there is no such window.
 #include "platform/windows/wide.h"
 
@@ -270,19 +271,35 @@ int Accessible(HWND form) {
     return 0;
 }
 
+// What the probe listens for: the event, and what a screen reader reads of the control then.
+struct Listened {
+    const wchar_t* command;
+    DWORD event;
+    bool value;         // reads the value, else the name
+    bool hiddenToo;     // a hidden control's are heard too
+    const char* change; // the line's start
+};
+constexpr Listened kListened[] = {
+    {L"name", EVENT_OBJECT_NAMECHANGE, false, false, "name change"},
+    {L"value", EVENT_OBJECT_VALUECHANGE, true, false, "value change"},
+    // A screen reader speaks a live region's name whether it is shown or not.
+    {L"live", EVENT_OBJECT_LIVEREGIONCHANGED, false, true, "live region change"},
+};
+
 // The window's process, whose events the probe listens for. Wine 8 delivers none when the
 // hook itself names the process, so the callback picks them.
 DWORD formProcess = 0;
-bool listeningForValue = false; // else for a name
+const Listened* listened = nullptr;
 bool heardChange = false;
 
-// The first change of a shown control's client area in the window's process, as a screen
-// reader tells it: a hidden control's are not heard, and the window's own (OBJID_WINDOW, for
-// its window text) are not what the control says.
+// The first change of a control's client area in the window's process, as a screen reader
+// tells it: a hidden control's are not heard unless listened for, and the window's own
+// (OBJID_WINDOW, for its window text) are not what the control says.
 void CALLBACK OnChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (heardChange || object != OBJID_CLIENT || process != formProcess || !IsWindowVisible(window))
+    if (heardChange || object != OBJID_CLIENT || process != formProcess ||
+        (!listened->hiddenToo && !IsWindowVisible(window)))
         return;
     heardChange = true;
     IAccessible* accessible = nullptr;
@@ -292,24 +309,22 @@ void CALLBACK OnChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG chil
     if (AccessibleObjectFromEvent(window, object, child, &accessible, &which) == S_OK &&
         accessible) {
         const auto text = AskText([&](BSTR* text) {
-            return listeningForValue ? accessible->get_accValue(which, text)
-                                     : accessible->get_accName(which, text);
+            return listened->value ? accessible->get_accValue(which, text)
+                                   : accessible->get_accName(which, text);
         });
         what = text ? "\"" + *text + "\"" : "nothing";
         accessible->Release();
     }
     VariantClear(&which);
-    Write((listeningForValue ? "value change: " : "name change: ") + ClassOf(window) + " " + what +
-          "\n");
+    Write(std::string(listened->change) + ": " + ClassOf(window) + " " + what + "\n");
     PostQuitMessage(0);
 }
 
-int Events(HWND form, bool value, int seconds) {
+int Events(HWND form, const Listened& what, int seconds) {
     GetWindowThreadProcessId(form, &formProcess);
-    listeningForValue = value;
-    const DWORD event = value ? EVENT_OBJECT_VALUECHANGE : EVENT_OBJECT_NAMECHANGE;
+    listened = &what;
     HWINEVENTHOOK hook =
-        SetWinEventHook(event, event, nullptr, OnChange, 0, 0, WINEVENT_OUTOFCONTEXT);
+        SetWinEventHook(what.event, what.event, nullptr, OnChange, 0, 0, WINEVENT_OUTOFCONTEXT);
     if (!hook)
         return Fail("cannot listen for events");
     Write("listening\n");
@@ -321,7 +336,7 @@ int Events(HWND form, bool value, int seconds) {
         DispatchMessageW(&message);
     }
     UnhookWinEvent(hook);
-    return heardChange ? 0 : Fail(value ? "no value change" : "no name change");
+    return heardChange ? 0 : Fail(std::string("no ") + what.change);
 }
 
 } // namespace
@@ -334,7 +349,7 @@ int main() {
     if (args.empty())
         return Fail(
             "usage: window_probe controls|text|focus|box TITLE|drop FILE...|frame|clipboard|"
-            "message CODE|hold FILE|accessible|events name|value");
+            "message CODE|hold FILE|accessible|events name|value|live");
     if (args[0] == L"box" && args.size() == 2)
         return Box(args[1]);
     if (args[0] == L"clipboard")
@@ -354,12 +369,14 @@ int main() {
         return Frame(form);
     if (args[0] == L"drop")
         return Drop(form, {args.begin() + 1, args.end()});
-    const bool events =
-        args[0] == L"events" && args.size() == 2 && (args[1] == L"name" || args[1] == L"value");
+    const Listened* events = nullptr;
+    for (const Listened& what : kListened)
+        if (args[0] == L"events" && args.size() == 2 && args[1] == what.command)
+            events = &what;
     if (args[0] == L"accessible" || events) {
         if (FAILED(CoInitialize(nullptr)))
             return Fail("no COM");
-        const int status = events ? Events(form, args[1] == L"value", 60) : Accessible(form);
+        const int status = events ? Events(form, *events, 60) : Accessible(form);
         CoUninitialize();
         return status;
     }

@@ -3,12 +3,13 @@
 # as the window manager: each scenario starts the program, drives it with xdotool and reads
 # it with window_probe.exe. Listings are compared with those of the given quarvel-cli.
 # Usage: QUARVEL_VERSION=VERSION window_wine_test.sh WINE QUARVEL_EXE PROBE_EXE QUARVEL_CLI
-#   MEMO_TESTS_EXE [SCENARIO...]
-# (the version: project()'s; MEMO_TESTS_EXE: the text area's own tests, on this display)
+#   MEMO_TESTS_EXE ACCESSIBLE_TESTS_EXE [SCENARIO...]
+# (the version: project()'s; MEMO_TESTS_EXE and ACCESSIBLE_TESTS_EXE: the text area's and the
+# accessibility's own tests, on this display)
 set -euo pipefail
-wine=$1 quarvel=$2 probe_exe=$3 cli=$4 memo_tests=$5
+wine=$1 quarvel=$2 probe_exe=$3 cli=$4 memo_tests=$5 accessible_tests=$6
 version=${QUARVEL_VERSION:?the version Quarvel.exe should print}
-shift 5
+shift 6
 # Wine reads the arguments in the locale's character set.
 export LC_ALL=C.UTF-8 WINEDEBUG=-all
 
@@ -443,7 +444,7 @@ scenario_labels_shown_are_the_files() {
   printf 'ABCDEFGHIJKLMNOPQRST' >"$work/日本.bin"
   local lacks="as the name cannot stand in them: the listing's code page cannot hold all of its characters"
   start_window
-  LC_ALL=C.UTF-8 probe drop "$(win_path "$work/日本.bin")" # Wine reads arguments as UTF-8 then
+  probe drop "$(win_path "$work/日本.bin")"
   wait_until "the strip says what the labels hold" status_is \
     "Saved $(win_path "$work/日本.bin.hex") (123 bytes); the labels say \"??.bin\", $lacks; quarvel-cli -n NAME lists it under another name"
   [ "$(head -n 1 "$work/日本.bin.hex")" = $';??.bin_0:\r' ]
@@ -457,6 +458,48 @@ scenario_labels_shown_are_the_files() {
   keys ctrl+a ctrl+c
   wait_until "the clipboard holds the saved file's text" clipboard_holds "$work/日本.bin.hex"
   close_window
+# Each verdict is announced as a live region's change, which NVDA and Narrator speak where the
+# focus is elsewhere; the strip emptied as a conversion starts is not: the first live region
+# change after each drop is its verdict.
+drop_saved() { probe drop "$(win_path "$work/v1.bin")"; }
+drop_two() { probe drop "$(win_path "$work/v1.bin")" "$(win_path "$work/v2.bin")"; }
+drop_missing() {
+  probe drop "$(win_path "$work/none.bin")"
+  wait_until "the error box shows" box_shows Quarvel
+  keys_to Quarvel Return
+  wait_until "the error box closes" box_gone Quarvel
+}
+drop_and_cancel() {
+  probe drop "$(win_path "$work/long.bin")"
+  wait_until "Cancel shows" controls_show 'Button 163,8 75x25 visible enabled "Cancel"'
+  keys Escape
+}
+
+scenario_verdicts_are_announced_as_a_live_region() {
+  printf A >"$work/v1.bin"
+  printf AB >"$work/v2.bin"
+  truncate -s 1500M "$work/long.bin" # still converting when Esc comes
+  start_window
+  local action expected events_pid
+  while IFS='|' read -r action expected; do
+    probe events live >"$work/live" </dev/null &
+    events_pid=$!
+    wait_until "the probe listens for live regions" grep -qx listening "$work/live"
+    "$action" </dev/null # Wine reads what the table has left
+    wait "$events_pid" || { echo "FAIL: after $action"; cat "$work/live"; return 1; }
+    printf 'listening\nlive region change: Static "%s"\n' "$expected" | diff - "$work/live"
+  done <<END
+drop_saved|Saved $(win_path "$work/v1.bin.hex") (24 bytes)
+drop_missing|Could not convert $(win_path "$work/none.bin"): File not found.
+drop_two|2 of 2 saved
+drop_and_cancel|Cancelled: nothing saved
+END
+  # Ended as taskkill ends it: whether closing ends the program after a cancelled 1500 MB
+  # conversion is the Esc scenario's to check.
+  "$wine" taskkill /F /IM Quarvel.exe >/dev/null 2>&1
+  wait_until "the program ends" program_ended
+  wait "$window_pid" 2>/dev/null || true
+  window_pid=""
 }
 
 scenario_closing_during_a_conversion_ends_the_program() {
@@ -487,6 +530,12 @@ scenario_taskkill_mid_conversion_leaves_nothing() {
 # The text area's own tests, which need this display.
 scenario_the_text_area_moves_into_its_room() {
   "$wine" "$memo_tests" --gtest_brief=1
+}
+
+# What the window asks of the system's property service, which Wine's does not keep: the
+# status strip is a polite live region for UI Automation.
+scenario_the_strip_is_marked_a_live_region() {
+  "$wine" "$accessible_tests" --gtest_brief=1
 }
 
 # A Wine server the console tests left lingers a few seconds, and a program that starts as
@@ -521,9 +570,11 @@ scenarios=("$@")
   dropped_files_convert
   screen_readers_read_every_control
   labels_shown_are_the_files
+  verdicts_are_announced_as_a_live_region
   closing_during_a_conversion_ends_the_program
   taskkill_mid_conversion_leaves_nothing
   the_text_area_moves_into_its_room
+  the_strip_is_marked_a_live_region
 )
 passed=0 failed=0
 for scenario in "${scenarios[@]}"; do
