@@ -27,6 +27,8 @@ source "$(dirname "$0")/../check.sh"
 trap '"$wine_server" stop; rm -rf "$work"' EXIT
 
 wine() { /usr/lib/wine/wine64 "$@"; }
+# An installer that waits for ever (on another installer, say) is stopped.
+msiexec() { timeout 300 /usr/lib/wine/wine64 msiexec "$@"; }
 windows_path() { wine winepath -w "$1" | tr -d '\r'; }
 unix_path() { wine winepath -u "$(wine cmd /c "echo $1" | tr -d '\r')" | tr -d '\r'; }
 msi=$(windows_path "$msi_unix")
@@ -69,10 +71,18 @@ window_converts() {
     "$(cat w.bin.hex; echo .)"
   rm -f w.bin w.bin.hex
 }
+# What an earlier run that stopped halfway left behind goes first.
+installed_products() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2> /dev/null |
+    tr -d '\r' | awk '/^HKEY/ { code = $0; sub(/.*\\/, "", code) }
+      /^ +DisplayName +REG_SZ +Quarvel$/ { print code }'
+}
+for product in $(installed_products); do msiexec /x "$product" /qn; done
+wine reg delete 'HKCU\Software\Quarvel' /f > /dev/null 2>&1
 installed_files="GCC-Runtime-License.txt LICENSE.txt Quarvel.exe README.txt Scintilla-License.txt mingw-w64-License.txt quarvel-cli.exe"
 
 set_user_path 'C:\tools'
-wine msiexec /i "$msi" /qn
+msiexec /i "$msi" /qn
 check "silent install" 0 $?
 check "the installed files" "$installed_files" "$(ls "$programs" | LC_ALL=C sort | paste -sd ' ')"
 check "the Start menu shortcut" yes "$([ -f "$shortcut" ] && echo yes)"
@@ -86,7 +96,7 @@ check "the installed quarvel-cli.exe converts" $';a.bin_0:\r\nCDATA\t0x41\r\n.' 
 window_converts
 wine reg add "$settings" /v FileName /d 'C:\a.bin' /f > /dev/null
 
-wine msiexec /x "$msi" /qn
+msiexec /x "$msi" /qn
 check "silent uninstall" 0 $?
 check "no program folder left" no "$([ -e "$programs" ] && echo yes || echo no)"
 check "no shortcut left" no "$([ -e "$shortcut" ] && echo yes || echo no)"
@@ -98,10 +108,15 @@ wine reg query "$settings" > /dev/null 2>&1
 check "the settings kept unless asked" 0 $?
 check "nothing installed" "" "$(installed_versions)"
 
-wine msiexec /i "$msi" /qn ADDTOPATH=1
+msiexec /i "$msi" /qn ADDTOPATH=1
 check "install with ADDTOPATH=1" 0 $?
 check "quarvel-cli.exe's folder put before the PATH" "$programs_windows\\;C:\\tools" "$(user_path)"
-wine msiexec /x "$msi" /qn REMOVESETTINGS=1
+# (Wine's msiexec /f finds no product, by package or code: a repair by its properties.)
+repair() { msiexec /i "$1" /qn REINSTALL=ALL REINSTALLMODE=pecmus; }
+repair "$msi"
+check "repair" 0 $?
+check "the PATH kept by a repair" "$programs_windows\\;C:\\tools" "$(user_path)"
+msiexec /x "$msi" /qn REMOVESETTINGS=1
 check "uninstall with REMOVESETTINGS=1" 0 $?
 check "the PATH as before the install" 'C:\tools' "$(user_path)"
 wine reg query 'HKCU\Software\Quarvel' > /dev/null 2>&1
@@ -127,38 +142,37 @@ check "a rebuild has a product code of its own" no \
     echo yes || echo no)"
 user_folders='C:\tools;C:\more tools'
 while IFS='|' read -r install_args upgrade upgrade_args on_path; do
-  case=$(printf '%s, %s %s' "${install_args:-no ADDTOPATH}" "$upgrade" "$upgrade_args")
+  case="${install_args:-no ADDTOPATH}, $upgrade${upgrade_args:+ $upgrade_args}"
   upgrade_msi=$newer_msi upgrade_version=$newer
   [ "$upgrade" = rebuilt ] && upgrade_msi=$rebuilt_msi upgrade_version=$version
   path_installed=$user_folders
   [ "$on_path" = yes ] && path_installed="$programs_windows\\;$user_folders"
   set_user_path "$user_folders"
-  wine msiexec /i "$msi" /qn $install_args
+  msiexec /i "$msi" /qn $install_args
   check "$case: install" 0 $?
   wine reg add "$settings" /v FileName /d 'C:\a.bin' /f > /dev/null
 
-  wine msiexec /i "$upgrade_msi" /qn $upgrade_args
+  msiexec /i "$upgrade_msi" /qn $upgrade_args
   check "$case: upgrade" 0 $?
   check "$case: one Quarvel installed" "$upgrade_version" "$(installed_versions)"
   check "$case: the PATH after the upgrade" "$path_installed" "$(user_path)"
   wine reg query "$settings" > /dev/null 2>&1
   check "$case: the settings kept by the upgrade" 0 $?
   if [ "$upgrade" = newer ]; then
-    wine msiexec /i "$msi" /qn $install_args
+    msiexec /i "$msi" /qn $install_args
     status=$?
     check "$case: the older version refused" no "$([ $status -eq 0 ] && echo yes || echo no)"
     check "$case: the newer version kept" "$newer" "$(installed_versions)"
   fi
 
-  # (Wine's msiexec /f finds no product, by package or code: a repair by its properties.)
   rm "$programs/quarvel-cli.exe"
-  wine msiexec /i "$upgrade_msi" /qn REINSTALL=ALL REINSTALLMODE=pecmus
+  repair "$upgrade_msi"
   check "$case: repair" 0 $?
   check "$case: the repair puts back a lost program" yes \
     "$([ -f "$programs/quarvel-cli.exe" ] && echo yes || echo no)"
   check "$case: the PATH after the repair" "$path_installed" "$(user_path)"
 
-  wine msiexec /x "$upgrade_msi" /qn
+  msiexec /x "$upgrade_msi" /qn
   check "$case: uninstall" 0 $?
   check "$case: the PATH as before the install" "$user_folders" "$(user_path)"
   check "$case: nothing installed" "" "$(installed_versions)"
