@@ -185,5 +185,5 @@ ADDTOPATH=1|newer|REMOVESETTINGS=1|yes
 ADDTOPATH=1|rebuilt||yes
 ADDTOPATH=1|newer|ADDTOPATH=0|no
 EOF
-wine reg delete 'HKCU\Environment' /v PATH /f > /dev/null
+wine reg delete 'HKCU\Environment' /v PATH /f > /dev/null 2>&1
 finish
