@@ -181,91 +181,12 @@ download_cases() (
 )
 download_cases
 
-# The per-user installer round trips under Wine. A silent install puts the programs in the
-# user's programs folder, the Start menu shortcut and "Open with" in place, and leaves the
-# PATH alone; the installed programs convert; a silent uninstall leaves none of it and keeps
-# the window's settings. Installed with ADDTOPATH=1, quarvel-cli.exe's folder is on the
-# user's PATH until the uninstall; uninstalled with REMOVESETTINGS=1, the settings go too.
+# The per-user installer round trips under Wine: installs, upgrades, repairs, uninstalls.
 cmake --build "$dir" --target windows_installer > /dev/null
-installer_cases() (
-  set +e
-  source tests/check.sh
-  wine() { /usr/lib/wine/wine64 "$@"; }
-  unix_path() { wine winepath -u "$(wine cmd /c "echo $1" | tr -d '\r')" | tr -d '\r'; }
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OLDPWD/$dir/CMakeCache.txt")
-  msi=$(wine winepath -w "$OLDPWD/$dir/quarvel-$version-win64.msi" | tr -d '\r')
-  programs=$(unix_path '%LOCALAPPDATA%')/Programs/Quarvel
-  programs_windows=$(wine winepath -w "$programs" | tr -d '\r')
-  shortcut=$(unix_path '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs/Quarvel.lnk
-  open_with='HKCU\Software\Classes\Applications\Quarvel.exe\shell\open\command'
-  settings='HKCU\Software\Quarvel\OpenDialog1'
-  user_path() { wine reg query 'HKCU\Environment' /v PATH 2> /dev/null | tr -d '\r' |
-    sed -n 's/^ *PATH *REG_[A-Z_]* *//p'; }
-  on_path() { tr ';' '\n' <<<"$(user_path)" | grep -qixF "$programs_windows\\" && echo yes || echo no; }
-  wine reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d 'C:\tools' /f > /dev/null
-  # The window converts a file named on its command line, on a display of its own: Wine's
-  # desktop is started from the display of the server's first window, so a server of its own.
-  window_converts() {
-    printf B > w.bin
-    local file
-    file=$(wine winepath -w "$PWD/w.bin" | tr -d '\r') # before the server stops: a program
-    "$OLDPWD/scripts/wine-server.sh" stop              # would start one that ends soon
-    "$OLDPWD/scripts/with-xvfb.sh" bash -c '
-      "$3" start
-      /usr/lib/wine/wine64 "$1" "$2" > /dev/null 2>&1 &
-      for _ in $(seq 1200); do [ -s w.bin.hex ] && break; sleep 0.1; done
-      /usr/lib/wine/wine64 taskkill /F /IM Quarvel.exe > /dev/null 2>&1
-      wait
-      "$3" stop' _ "$programs/Quarvel.exe" "$file" "$OLDPWD/scripts/wine-server.sh"
-    "$OLDPWD/scripts/wine-server.sh" start
-    check "the installed Quarvel.exe converts" $';w.bin_0:\r\nCDATA\t0x42\r\n.' \
-      "$(cat w.bin.hex; echo .)"
-    rm -f w.bin w.bin.hex
-  }
-  installed_files="GCC-Runtime-License.txt LICENSE.txt Quarvel.exe README.txt Scintilla-License.txt mingw-w64-License.txt quarvel-cli.exe"
-
-  wine msiexec /i "$msi" /qn
-  check "silent install" 0 $?
-  check "the installed files" "$installed_files" "$(ls "$programs" | LC_ALL=C sort | paste -sd ' ')"
-  check "the Start menu shortcut" yes "$([ -f "$shortcut" ] && echo yes)"
-  check "Open with Quarvel" "\"$programs_windows\\Quarvel.exe\" \"%1\"" \
-    "$(wine reg query "$open_with" /ve | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
-  check "a silent install leaves the PATH alone" 'C:\tools' "$(user_path)"
-  printf A > a.bin
-  wine "$programs/quarvel-cli.exe" a.bin
-  check "the installed quarvel-cli.exe converts" $';a.bin_0:\r\nCDATA\t0x41\r\n.' \
-    "$(cat a.bin.hex; echo .)"
-  window_converts
-  wine reg add "$settings" /v FileName /d 'C:\a.bin' /f > /dev/null
-
-  wine msiexec /x "$msi" /qn
-  check "silent uninstall" 0 $?
-  check "no program folder left" no "$([ -e "$programs" ] && echo yes || echo no)"
-  check "no shortcut left" no "$([ -e "$shortcut" ] && echo yes || echo no)"
-  wine reg query 'HKCU\Software\Classes\Applications\Quarvel.exe' > /dev/null 2>&1
-  check "no Open with left" 1 $?
-  wine reg query 'HKCU\Software\Quarvel\Installer' > /dev/null 2>&1
-  check "no installer keys left" 1 $?
-  wine reg query "$settings" > /dev/null 2>&1
-  check "the settings kept unless asked" 0 $?
-
-  wine msiexec /i "$msi" /qn ADDTOPATH=1
-  check "install with ADDTOPATH=1" 0 $?
-  check "quarvel-cli.exe's folder on the PATH" yes "$(on_path)"
-  check "the PATH before kept" 'C:\tools' "$(user_path | cut -d ';' -f 1)"
-  wine msiexec /x "$msi" /qn REMOVESETTINGS=1
-  check "uninstall with REMOVESETTINGS=1" 0 $?
-  check "the folder taken off the PATH" no "$(on_path)"
-  check "the PATH before kept" 'C:\tools' "$(user_path | cut -d ';' -f 1)"
-  wine reg query 'HKCU\Software\Quarvel' > /dev/null 2>&1
-  check "the settings removed on request" 1 $?
-  check "no program folder left" no "$([ -e "$programs" ] && echo yes || echo no)"
-  wine reg delete 'HKCU\Environment' /v PATH /f > /dev/null
-  finish
-)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+tests/win/installer_test.sh "$dir/quarvel-$version-win64.msi"
 
 scripts/wine-server.sh start # as for ctest's tests: one server for them all
-installer_cases
 windows_cli_cases
 echo "Windows build under Wine: prefix $((prefix_done - start)) s, build" \
   "$((build_done - prefix_done)) s, tests $((SECONDS - build_done)) s"

@@ -1,6 +1,6 @@
-UPDATE `Component` SET `Condition` = 'ADDTOPATH OR REMOVE="ALL"' WHERE `Component` = 'PathEntry'
+UPDATE `Component` SET `Condition` = '(ADDTOPATH AND ADDTOPATH <> "0") OR REMOVE="ALL"' WHERE `Component` = 'PathEntry'
 CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)
-INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('PathEntry', '=-PATH', '[~];[INSTALLDIR]', 'PathEntry')
+INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('PathEntry', '=-PATH', '[INSTALLDIR];[~]', 'PathEntry')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)
 INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('RemoveSettings', 98, 'TARGETDIR', '"[System64Folder]reg.exe" delete HKCU\Software\Quarvel /f')
