@@ -458,6 +458,8 @@ scenario_labels_shown_are_the_files() {
   keys ctrl+a ctrl+c
   wait_until "the clipboard holds the saved file's text" clipboard_holds "$work/日本.bin.hex"
   close_window
+}
+
 # Each verdict is announced as a live region's change, which NVDA and Narrator speak where the
 # focus is elsewhere; the strip emptied as a conversion starts is not: the first live region
 # change after each drop is its verdict.
