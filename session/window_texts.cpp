@@ -197,4 +197,8 @@ std::string ShowingProgress(const std::string& listingPath, int percent) {
            std::to_string(percent) + "%";
 }
 
+std::string ProgressAccessibleName(const std::string& progressText) {
+    return progressText.empty() ? kProgressAccessibleName : progressText;
+}
+
 } // namespace quarvel

@@ -4,8 +4,8 @@ session it runs in: window_accessibility_reader.py QUARVEL_EXECUTABLE
 The window converts a FIFO given on its command line, so that the conversion ends only once
 the reader listens: the bytes are written after the window is found in the tree. Checks the
 frame and its caption, the names, the text area's text (whole, by line and by character,
-offsets in characters: the label holds a two-byte UTF-8 character) and the status strip's
-announcement of the verdict. Exits 1 on a failure.
+offsets in characters: the label holds a two-byte UTF-8 character), the status strip's
+announcement of the verdict, and an edit told as a change of the text. Exits 1 on a failure.
 """
 import os
 import shutil
@@ -92,7 +92,8 @@ def main():
     carets = []  # (name, offset) of each caret move told
 
     def on_insert(event):
-        inserted.append((event.source.getRoleName(), event.source.name, event.any_data))
+        inserted.append((event.source.getRoleName(), event.source.name, event.any_data,
+                         event.detail1))
 
     def on_caret(event):
         carets.append((event.source.name, event.detail1))
@@ -131,10 +132,13 @@ def main():
               memo.description)
         states = memo.getState()
         check("text area multi-line", True, states.contains(pyatspi.STATE_MULTI_LINE))
-        progress = find(frame, "Conversion progress")
-        check("progress bar", "progress bar", progress and progress.getRoleName())
         status = find(frame, "Status")
         check("status strip", "status bar", status and status.getRoleName())
+        # In the strip, named with what it says (the FIFO gave nothing yet).
+        progress = wait_for("the progress named", lambda: next(
+            (a for a in descendants(status) if a.getRoleName() == "progress bar"
+             and a.name == "Waiting for data from dé.bin"), None))
+        check("progress bar", "progress bar", progress.getRoleName())
 
         # The conversion ends once the FIFO has given its bytes and closed.
         def writer():
@@ -148,7 +152,7 @@ def main():
         os.close(descriptor)
 
         def announced():
-            return [text for role, name, text in inserted if name == "Status"]
+            return [text for role, name, text, offset in inserted if name == "Status"]
 
         check("announcement", [expected_status],
               wait_for("the verdict announced", announced))
@@ -175,6 +179,13 @@ def main():
         wait_for("the caret move to 99 told", lambda: ("Listing", 99) in carets)
         text.addSelection(11, 16)
         check("selection", (11, 16), tuple(text.getSelection(0)))
+
+        # The listing's appends were not told; an edit is, at its offset in characters.
+        check("appends not told", [], [i for i in inserted if i[1] == "Listing"])
+        memo.queryEditableText().insertText(8, "é!", 2)
+        check("edit told", [("text", "Listing", "é!", 8)],
+              wait_for("the edit told", lambda: [i for i in inserted if i[1] == "Listing"]))
+        check("text after the edit", ";dé.bin_é!0:\n", text.getText(0, 13))
     finally:
         window.kill()
         window.wait()
