@@ -60,7 +60,7 @@ int Utf16Index(const QString& text, int codePoints) {
 }
 
 // The text area. Offsets are characters (code points) of its UTF-8 document, found through
-// the document's index of each line's first character: every call reads a line or a range,
+// the text area's own count of its lines beyond ASCII: every call reads a line or a range,
 // never the whole text, and takes no longer in a listing of hundreds of megabytes.
 class MemoAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
@@ -385,6 +385,19 @@ void TellSelectionChanged(TMemo& memo) {
         };
     };
     Tell<QAccessibleTextSelectionEvent>(memo, edge(true), edge(false));
+}
+
+void TellTextChanged(TMemo& memo, bool inserted, long offset, const QString& text) {
+    if (!QAccessible::isActive())
+        return;
+    const int at = static_cast<int>(std::min<long>(offset, INT_MAX));
+    if (inserted) {
+        QAccessibleTextInsertEvent event(&memo, at, text);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextRemoveEvent event(&memo, at, text);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 namespace {

@@ -19,6 +19,9 @@ void InstallAccessibleInterfaces();
 // Tells assistive technology that the caret, or the selection, of memo moved.
 void TellCaretMoved(TMemo& memo);
 void TellSelectionChanged(TMemo& memo);
+// Text was inserted at character offset (or removed from there): sent as a change of the
+// text area's text. Appends are never told (a listing's text would flood a screen reader).
+void TellTextChanged(TMemo& memo, bool inserted, long offset, const QString& text);
 
 // The strip's text changed from before to now (whole, not as fitted to the strip): sent as
 // a change of its text, and shown as a notification in the strip, which a screen reader

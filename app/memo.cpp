@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace quarvel {
 namespace {
@@ -122,8 +123,8 @@ TMemo::TMemo(QWidget* parent)
     sideEditor_->installEventFilter(this);
     sideEditor_->SendScintilla(SCI_SETMODEVENTMASK, 0UL); // it fills rooms: nobody listens
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int, int linesAdded) {
-                Modified(position, type, linesAdded);
+            [this](int position, int type, const char*, int length) {
+                Modified(position, type, length);
             });
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
@@ -238,6 +239,7 @@ bool TMemo::MoveToDocument(void* document) {
 }
 
 void TMemo::UseDocument(void* document) {
+    SettleEdit(); // in the document it was made in
     const bool readOnly = isReadOnly();
     const bool collectUndo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
     SetDocument(document);
@@ -268,6 +270,7 @@ void TMemo::SetUndoCollection(bool collect) {
 // Appends are not told as changes, not even with the text area editable: a listing's text
 // would flood assistive technology (and each notice copies the text).
 void TMemo::AppendBytes(std::string_view bytes) {
+    SettleEdit();                       // before its lines move
     const bool readOnly = isReadOnly(); // a read-only document refuses every insert
     if (readOnly)
         SendScintilla(SCI_SETREADONLY, 0UL);
@@ -394,17 +397,19 @@ void TMemo::copy() {
 }
 
 // While the clipboard's copy is still to be read from the shown document, a change to it
-// is told first. Edits of an editable text area are told as they are made (the editor tells
-// assistive technology of them too), but for appends; no other change is told (each notice
-// copies the inserted text).
+// is told first. Edits of an editable text area are watched, but for appends, to keep the
+// lines known as wide and to tell assistive technology. Only before a change: the editor's
+// own notice after one counts the characters from the document's start (and copies the
+// text), on every key.
 void TMemo::WatchForChanges() {
     const bool watchCopy =
         offeredCopy_ && static_cast<quarvel::DocumentCopy*>(offeredCopy_.data())
                             ->Holds(reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER)));
-    unsigned long mask = watchCopy ? SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE : 0;
-    if (!isReadOnly() && !appending_)
-        mask |= SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE;
-    SendScintilla(SCI_SETMODEVENTMASK, mask);
+    const bool watchEdits = !isReadOnly() && !appending_;
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  watchCopy || watchEdits
+                      ? static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)
+                      : 0UL);
 }
 
 void TMemo::setReadOnly(bool readOnly) {
@@ -419,11 +424,49 @@ void TMemo::TakeOfferedCopy() {
     WatchForChanges();
 }
 
-void TMemo::Modified(long position, int type, long linesAdded) {
-    if (offeredCopy_ && (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+void TMemo::Modified(long position, int type, long length) {
+    const bool insert = type & SC_MOD_BEFOREINSERT;
+    if (!insert && !(type & SC_MOD_BEFOREDELETE))
+        return;
+    if (offeredCopy_)
         TakeOfferedCopy();
-    if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
-        KeepWideLines(position, linesAdded);
+    if (!appending_)
+        BeginEdit(insert, position, length);
+}
+
+// The edit before it is made now: it is settled, and this one is noted. What a deletion
+// removes is read while it is still there.
+void TMemo::BeginEdit(bool insert, long position, long length) {
+    SettleEdit();
+    if (!insert && QAccessible::isActive())
+        toTell_.push_back({false, CharacterOffset(position),
+                           QString::fromStdString(TextRange(position, position + length))});
+    edit_ = Edit{insert, position, length, SendScintilla(SCI_GETLINECOUNT)};
+    if (tellingQueued_)
+        return;
+    // Told once the editor is done with the key (or call): a listener that asks at once
+    // finds the text as it is now.
+    tellingQueued_ = true;
+    QMetaObject::invokeMethod(this, &TMemo::TellEdits, Qt::QueuedConnection);
+}
+
+void TMemo::SettleEdit() {
+    if (!edit_)
+        return;
+    const Edit edit = *edit_;
+    edit_.reset();
+    KeepWideLines(edit.position, SendScintilla(SCI_GETLINECOUNT) - edit.linesBefore);
+    if (edit.insert && QAccessible::isActive())
+        toTell_.push_back(
+            {true, CharacterOffset(edit.position),
+             QString::fromStdString(TextRange(edit.position, edit.position + edit.length))});
+}
+
+void TMemo::TellEdits() {
+    tellingQueued_ = false;
+    SettleEdit();
+    for (const ToldEdit& edit : std::exchange(toTell_, {}))
+        quarvel::TellTextChanged(*this, edit.insert, edit.offset, edit.text);
 }
 
 // Lines after the change move by linesAdded; those it touched are looked at again.
@@ -501,7 +544,8 @@ long TMemo::ExtraBytesBefore(long line) const {
     return extraBytesBefore_[static_cast<std::size_t>(at - wideLines_.begin())];
 }
 
-long TMemo::CharacterOffset(long position) const {
+long TMemo::CharacterOffset(long position) {
+    SettleEdit();
     if (wideLines_.empty())
         return position;
     const long line = SendScintilla(SCI_LINEFROMPOSITION, position);
@@ -510,7 +554,8 @@ long TMemo::CharacterOffset(long position) const {
 }
 
 // The line is found by halving: its first character's offset grows with its number.
-long TMemo::PositionOfCharacter(long offset) const {
+long TMemo::PositionOfCharacter(long offset) {
+    SettleEdit();
     const long length = SendScintilla(SCI_GETLENGTH);
     if (wideLines_.empty())
         return std::clamp(offset, 0L, length);

@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,10 @@ public:
     // The characters (code points; a byte that is not UTF-8 counts as one) before byte
     // position, and the byte position of the character at offset: what assistive technology
     // counts in. As quick in a listing of millions of lines as in a short one: only the lines
-    // holding more than ASCII are counted, and they are known as the text changes.
-    long CharacterOffset(long position) const;
-    long PositionOfCharacter(long offset) const;
+    // holding more than ASCII are counted, and they are known as the text changes (an edit is
+    // settled at the first of these after it).
+    long CharacterOffset(long position);
+    long PositionOfCharacter(long offset);
 
     // Typed edits are told to assistive technology; a conversion's appends (read-only) are not.
     void setReadOnly(bool readOnly) override;
@@ -81,9 +83,23 @@ private:
     struct WideLine {
         long line, extraBytes;
     };
+    // An edit under way: the editor says where before it makes it, and nothing after.
+    struct Edit {
+        bool insert;
+        long position, length, linesBefore;
+    };
+    // An edit as assistive technology is told of it, once it is made.
+    struct ToldEdit {
+        bool insert;
+        long offset;
+        QString text;
+    };
 
     void AppendPiece(std::string_view piece);
-    void Modified(long position, int type, long linesAdded);
+    void Modified(long position, int type, long length);
+    void BeginEdit(bool insert, long position, long length);
+    void SettleEdit();
+    void TellEdits();
     // After a change at position that added linesAdded lines (fewer than none: removed).
     void KeepWideLines(long position, long linesAdded);
     void FindWideLines(long firstLine, long lastLine);
@@ -102,4 +118,7 @@ private:
     bool appending_ = false;                     // its changes are not told (see AppendBytes)
     std::vector<WideLine> wideLines_;            // in order of their lines
     mutable std::vector<long> extraBytesBefore_; // of each wide line; empty once they change
+    std::optional<Edit> edit_;                   // made, but not yet settled
+    std::vector<ToldEdit> toTell_;               // settled, to be told once the editor is done
+    bool tellingQueued_ = false;                 // TellEdits is to come
 };
