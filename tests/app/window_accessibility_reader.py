@@ -88,18 +88,24 @@ def main():
     os.mkfifo(fifo)
     expected_status = f"Saved {work}/dé.bin.hex (108 bytes)"
 
-    inserted = []  # (role, name, text) of each text insertion told
+    inserted = []  # (role, name, text, offset) of each text insertion told
+    removed = []  # the same of each removal
     carets = []  # (name, offset) of each caret move told
 
     def on_insert(event):
         inserted.append((event.source.getRoleName(), event.source.name, event.any_data,
                          event.detail1))
 
+    def on_remove(event):
+        removed.append((event.source.getRoleName(), event.source.name, event.any_data,
+                        event.detail1))
+
     def on_caret(event):
         carets.append((event.source.name, event.detail1))
 
     # Listening before the window starts: it asks which events are listened to as it starts.
     pyatspi.Registry.registerEventListener(on_insert, "object:text-changed:insert")
+    pyatspi.Registry.registerEventListener(on_remove, "object:text-changed:delete")
     pyatspi.Registry.registerEventListener(on_caret, "object:text-caret-moved")
 
     environment = dict(os.environ, HOME=work, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -186,6 +192,12 @@ def main():
         check("edit told", [("text", "Listing", "é!", 8)],
               wait_for("the edit told", lambda: [i for i in inserted if i[1] == "Listing"]))
         check("text after the edit", ";dé.bin_é!0:\n", text.getText(0, 13))
+        memo.queryEditableText().deleteText(8, 10)
+        check("removal told", [("text", "Listing", "é!", 8)],
+              wait_for("the removal told", lambda: [r for r in removed if r[1] == "Listing"]))
+        # Events come in order: an insertion told twice would be here by now.
+        check("edit told once", 1, len([i for i in inserted if i[1] == "Listing"]))
+        check("text after the removal", ";dé.bin_0:\n", text.getText(0, 11))
     finally:
         window.kill()
         window.wait()
