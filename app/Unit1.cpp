@@ -93,6 +93,10 @@ TForm1::TForm1(TOpenDialog::ExecuteFn executeDialog, QWidget* parent)
     MemoOut->setAccessibleDescription(quarvel::kListingAccessibleDescription);
     progressBar->setAccessibleName(quarvel::kProgressAccessibleName);
     lblStatus->setAccessibleName(quarvel::kStatusAccessibleName);
+    // The progress is a part of the strip, as a screen reader reads a status bar's parts.
+    const QRect progressArea = progressBar->geometry().translated(-lblStatus->pos());
+    progressBar->setParent(lblStatus);
+    progressBar->setGeometry(progressArea);
     btnSelect->installEventFilter(this);
     btnCancel->installEventFilter(this);
     auto* open = new QShortcut(QKeySequence::Open, this);
@@ -166,9 +170,9 @@ void TForm1::RememberFile(const std::string& path) {
     OpenDialog1.Remember(QByteArray::fromStdString(path));
 }
 
-// The progress stands where the strip was; drops are refused by AnswerDrag.
+// The progress stands in the strip, which says nothing meanwhile but stays, so that a screen
+// reader finds it and its progress; drops are refused by AnswerDrag.
 void TForm1::ShowConverting(bool converting) {
-    lblStatus->setVisible(!converting);
     progressBar->setVisible(converting);
     MemoOut->setReadOnly(converting);
     MemoOut->SetUndoCollection(!converting);
@@ -232,6 +236,9 @@ void TForm1::ShowProgress(const quarvel::ProgressView& progress) {
     progressBar->setRange(0, progress.percent ? 100 : 1);
     progressBar->setValue(progress.percent.value_or(0));
     progressBar->setFormat(quarvel::Shown(progress.text));
+    const QString name = quarvel::Shown(quarvel::ProgressAccessibleName(progress.text));
+    if (progressBar->accessibleName() != name) // each change is told
+        progressBar->setAccessibleName(name);
 }
 
 void TForm1::ShowStatus(const quarvel::StatusView& status) {

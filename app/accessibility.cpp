@@ -17,6 +17,8 @@ using Sci = QsciScintillaBase;
 
 // The spoken text of the status strip: its whole verdict, where the strip shows it fitted.
 constexpr const char* kSpokenStatus = "quarvelSpokenStatus";
+// The strip's child that tells a verdict (see VerdictOf).
+constexpr const char* kVerdictName = "quarvelVerdict";
 
 // A range of UTF-16 indices of a line.
 struct Item {
@@ -58,7 +60,7 @@ int Utf16Index(const QString& text, int codePoints) {
 }
 
 // The text area. Offsets are characters (code points) of its UTF-8 document, found through
-// the document's index of each line's first character: every call reads a line or a range,
+// the text area's own count of its lines beyond ASCII: every call reads a line or a range,
 // never the whole text, and takes no longer in a listing of hundreds of megabytes.
 class MemoAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
@@ -246,19 +248,14 @@ public:
         const long end = PositionOf(endOffset);
         if (end <= start || Memo().isReadOnly())
             return;
-        const QString removed = text(startOffset, endOffset);
-        Send(Sci::SCI_DELETERANGE, start, end - start);
-        QAccessibleTextRemoveEvent event(object(), startOffset, removed);
-        QAccessible::updateAccessibility(&event);
+        Send(Sci::SCI_DELETERANGE, start, end - start); // told as typed edits are
     }
 
     void insertText(int offset, const QString& text) override {
         if (Memo().isReadOnly() || text.isEmpty())
             return;
         const QByteArray bytes = text.toUtf8();
-        Send(Sci::SCI_INSERTTEXT, PositionOf(offset), bytes.constData());
-        QAccessibleTextInsertEvent event(object(), offset, text);
-        QAccessible::updateAccessibility(&event);
+        Send(Sci::SCI_INSERTTEXT, PositionOf(offset), bytes.constData()); // told as typed
     }
 
     void replaceText(int startOffset, int endOffset, const QString& text) override {
@@ -276,39 +273,12 @@ private:
         return Memo().SendScintilla(message, wParam, lParam);
     }
 
-    // The document keeps its index of characters from the first read on, and up to date
-    // through every change (a new document is given one when it is shown; see TMemo).
-    void KeepCharacterIndex() const {
-        if (!(Send(Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF32))
-            Send(Sci::SCI_ALLOCATELINECHARACTERINDEX,
-                 static_cast<unsigned long>(Sci::SC_LINECHARACTERINDEX_UTF32));
-    }
-
     // The byte position of character offset, within the document.
-    long PositionOf(int offset) const {
-        if (offset <= 0)
-            return 0;
-        KeepCharacterIndex();
-        const auto utf32 = static_cast<long>(Sci::SC_LINECHARACTERINDEX_UTF32);
-        const long line =
-            Send(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), utf32);
-        const long lineStart = Send(Sci::SCI_POSITIONFROMLINE, line);
-        const long ahead = offset - Send(Sci::SCI_INDEXPOSITIONFROMLINE, line, utf32);
-        if (ahead <= 0)
-            return lineStart;
-        const long position = Send(Sci::SCI_POSITIONRELATIVE, lineStart, ahead);
-        return position > 0 ? position : Send(Sci::SCI_GETLENGTH); // 0: past the end
-    }
+    long PositionOf(int offset) const { return Memo().PositionOfCharacter(std::max(offset, 0)); }
 
     // The character offset of byte position.
     int OffsetOf(long position) const {
-        KeepCharacterIndex();
-        const long line = Send(Sci::SCI_LINEFROMPOSITION, position);
-        const long lineStart = Send(Sci::SCI_POSITIONFROMLINE, line);
-        const long offset = Send(Sci::SCI_INDEXPOSITIONFROMLINE, line,
-                                 static_cast<long>(Sci::SC_LINECHARACTERINDEX_UTF32)) +
-                            Send(Sci::SCI_COUNTCHARACTERS, lineStart, position);
-        return static_cast<int>(std::min<long>(offset, INT_MAX));
+        return static_cast<int>(std::min<long>(Memo().CharacterOffset(position), INT_MAX));
     }
 
     // The editor's number of the selectionIndex-th non-empty selection; -1 if none.
@@ -375,6 +345,8 @@ QAccessibleInterface* WindowPartAccessible(const QString&, QObject* object) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
     if (auto* form = qobject_cast<TForm1*>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
+    if (object && object->isWidgetType() && object->objectName() == kVerdictName)
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     if (auto* form = qobject_cast<TForm1*>(object ? object->parent() : nullptr);
         form && object == form->lblStatus)
         return new StatusAccessible(form->lblStatus);
@@ -415,9 +387,47 @@ void TellSelectionChanged(TMemo& memo) {
     Tell<QAccessibleTextSelectionEvent>(memo, edge(true), edge(false));
 }
 
+void TellTextChanged(TMemo& memo, bool inserted, long offset, const QString& text) {
+    if (!QAccessible::isActive())
+        return;
+    const int at = static_cast<int>(std::min<long>(offset, INT_MAX));
+    if (inserted) {
+        QAccessibleTextInsertEvent event(&memo, at, text);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextRemoveEvent event(&memo, at, text);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+namespace {
+
+// A screen reader speaks a status bar's text as it changes only where the focus is; a
+// notification in it, though, as it shows, focus or not. So the strip holds one, named with
+// its verdict and shown anew with each one. It draws nothing and lets the mouse through to
+// the strip (and its tooltip).
+QWidget& VerdictOf(QLabel& strip) {
+    if (auto* verdict = strip.findChild<QWidget*>(kVerdictName, Qt::FindDirectChildrenOnly))
+        return *verdict;
+    auto* verdict = new QWidget(&strip);
+    verdict->setObjectName(kVerdictName);
+    verdict->setAttribute(Qt::WA_TransparentForMouseEvents);
+    verdict->hide();
+    return *verdict;
+}
+
+} // namespace
+
 void AnnounceStatus(QLabel& strip, const QString& before, const QString& now) {
     strip.setProperty(kSpokenStatus, now);
-    if (before == now || !QAccessible::isActive())
+    if (before == now)
+        return;
+    QWidget& verdict = VerdictOf(strip);
+    verdict.hide();
+    verdict.setGeometry(strip.rect());
+    verdict.setAccessibleName(now);
+    verdict.setVisible(!now.isEmpty());
+    if (!QAccessible::isActive())
         return;
     QAccessibleTextUpdateEvent event(&strip, 0, before, now);
     QAccessible::updateAccessibility(&event);

@@ -10,8 +10,11 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace quarvel {
 namespace {
@@ -119,7 +122,10 @@ TMemo::TMemo(QWidget* parent)
     documentMaker_->installEventFilter(this);
     sideEditor_->installEventFilter(this);
     sideEditor_->SendScintilla(SCI_SETMODEVENTMASK, 0UL); // it fills rooms: nobody listens
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this] { TakeOfferedCopy(); });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length) {
+                Modified(position, type, length);
+            });
     // Installed after the first editor exists: the latest factory is asked first, and
     // the editor's own factory is installed when the first editor is made.
     quarvel::InstallAccessibleInterfaces();
@@ -128,8 +134,6 @@ TMemo::TMemo(QWidget* parent)
     connect(this, &QsciScintilla::selectionChanged, this,
             [this] { quarvel::TellSelectionChanged(*this); });
 
-    // No change notifications: each would copy the inserted text.
-    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_SETHSCROLLBAR, 0UL);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setWrapMode(WrapNone);
@@ -160,6 +164,8 @@ void TMemo::NewDocument() {
     if (!document)
         throw std::bad_alloc();
     UseDocument(document);
+    wideLines_.clear();
+    extraBytesBefore_.clear();
 }
 
 // Creating a document also resets the fold state of the editor asked: the hidden editor
@@ -233,26 +239,21 @@ bool TMemo::MoveToDocument(void* document) {
 }
 
 void TMemo::UseDocument(void* document) {
+    SettleEdit(); // in the document it was made in
     const bool readOnly = isReadOnly();
     const bool collectUndo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
     SetDocument(document);
     SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
     SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collectUndo));
+    WatchForChanges();
 }
 
 void TMemo::SetDocument(void* document) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document); // the editor holds it now
-    WatchForChanges();
     // Code page and line ends belong to the document.
     SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_LF));
-    // Assistive technology reads by characters: while it listens, the document keeps an
-    // index of them from the start, grown as text comes, rather than made at the first
-    // read of a long listing (once the document is UTF-8: its index counts UTF-8).
-    if (QAccessible::isActive())
-        SendScintilla(SCI_ALLOCATELINECHARACTERINDEX,
-                      static_cast<unsigned long>(SC_LINECHARACTERINDEX_UTF32));
 }
 
 bool TMemo::eventFilter(QObject* watched, QEvent* event) {
@@ -266,25 +267,37 @@ void TMemo::SetUndoCollection(bool collect) {
     SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collect));
 }
 
+// Appends are not told as changes, not even with the text area editable: a listing's text
+// would flood assistive technology (and each notice copies the text).
 void TMemo::AppendBytes(std::string_view bytes) {
+    SettleEdit();                       // before its lines move
     const bool readOnly = isReadOnly(); // a read-only document refuses every insert
     if (readOnly)
         SendScintilla(SCI_SETREADONLY, 0UL);
+    appending_ = true;
+    WatchForChanges();
+    const auto restore = [&] {
+        if (readOnly)
+            SendScintilla(SCI_SETREADONLY, 1UL);
+        appending_ = false;
+        WatchForChanges();
+    };
     try {
         for (; !bytes.empty(); bytes.remove_prefix(std::min(bytes.size(), quarvel::kAppendChunk)))
             AppendPiece(bytes.substr(0, quarvel::kAppendChunk));
     } catch (...) {
-        if (readOnly)
-            SendScintilla(SCI_SETREADONLY, 1UL);
+        restore();
         throw;
     }
-    if (readOnly)
-        SendScintilla(SCI_SETREADONLY, 1UL);
+    restore();
 }
 
 // The editor keeps a failure to itself and only notes it in its status.
 void TMemo::AppendPiece(std::string_view piece) {
+    const long end = SendScintilla(SCI_GETLENGTH);
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece.size()), piece.data());
+    KeepWideLines(end, SendScintilla(SCI_GETLINECOUNT) - lines);
     const long status = SendScintilla(SCI_GETSTATUS);
     if (status == SC_STATUS_OK)
         return;
@@ -384,21 +397,185 @@ void TMemo::copy() {
 }
 
 // While the clipboard's copy is still to be read from the shown document, a change to it
-// is told first; otherwise no change is told (each would copy the inserted text).
+// is told first. Edits of an editable text area are watched, but for appends, to keep the
+// lines known as wide and to tell assistive technology. Only before a change: the editor's
+// own notice after one counts the characters from the document's start (and copies the
+// text), on every key.
 void TMemo::WatchForChanges() {
-    const bool watch =
+    const bool watchCopy =
         offeredCopy_ && static_cast<quarvel::DocumentCopy*>(offeredCopy_.data())
                             ->Holds(reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER)));
+    const bool watchEdits = !isReadOnly() && !appending_;
     SendScintilla(SCI_SETMODEVENTMASK,
-                  watch ? static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)
-                        : 0UL);
+                  watchCopy || watchEdits
+                      ? static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)
+                      : 0UL);
+}
+
+void TMemo::setReadOnly(bool readOnly) {
+    QsciScintilla::setReadOnly(readOnly);
+    WatchForChanges();
 }
 
 void TMemo::TakeOfferedCopy() {
     if (offeredCopy_)
         static_cast<quarvel::DocumentCopy*>(offeredCopy_.data())->Take();
     offeredCopy_ = nullptr;
-    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    WatchForChanges();
+}
+
+void TMemo::Modified(long position, int type, long length) {
+    const bool insert = type & SC_MOD_BEFOREINSERT;
+    if (!insert && !(type & SC_MOD_BEFOREDELETE))
+        return;
+    if (offeredCopy_)
+        TakeOfferedCopy();
+    if (!appending_)
+        BeginEdit(insert, position, length);
+}
+
+// The edit before it is made now: it is settled, and this one is noted. What a deletion
+// removes is read while it is still there.
+void TMemo::BeginEdit(bool insert, long position, long length) {
+    SettleEdit();
+    if (!insert && QAccessible::isActive())
+        toTell_.push_back({false, CharacterOffset(position),
+                           QString::fromStdString(TextRange(position, position + length))});
+    edit_ = Edit{insert, position, length, SendScintilla(SCI_GETLINECOUNT)};
+    if (tellingQueued_)
+        return;
+    // Told once the editor is done with the key (or call): a listener that asks at once
+    // finds the text as it is now.
+    tellingQueued_ = true;
+    QMetaObject::invokeMethod(this, &TMemo::TellEdits, Qt::QueuedConnection);
+}
+
+void TMemo::SettleEdit() {
+    if (!edit_)
+        return;
+    const Edit edit = *edit_;
+    edit_.reset();
+    KeepWideLines(edit.position, SendScintilla(SCI_GETLINECOUNT) - edit.linesBefore);
+    if (edit.insert && QAccessible::isActive())
+        toTell_.push_back(
+            {true, CharacterOffset(edit.position),
+             QString::fromStdString(TextRange(edit.position, edit.position + edit.length))});
+}
+
+void TMemo::TellEdits() {
+    tellingQueued_ = false;
+    SettleEdit();
+    for (const ToldEdit& edit : std::exchange(toTell_, {}))
+        quarvel::TellTextChanged(*this, edit.insert, edit.offset, edit.text);
+}
+
+// Lines after the change move by linesAdded; those it touched are looked at again.
+void TMemo::KeepWideLines(long position, long linesAdded) {
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, position);
+    const long lastTouched = line + std::max(0L, linesAdded);
+    const auto after = [](long first) {
+        return [first](const WideLine& wide) { return wide.line > first; };
+    };
+    const auto kept = std::find_if(wideLines_.begin(), wideLines_.end(), after(line - 1));
+    const auto removedEnd =
+        std::find_if(kept, wideLines_.end(), after(line - std::min(0L, linesAdded)));
+    const auto moved = wideLines_.erase(kept, removedEnd);
+    for (auto wide = moved; wide != wideLines_.end(); ++wide)
+        wide->line += linesAdded;
+    extraBytesBefore_.clear();
+    FindWideLines(line, lastTouched);
+}
+
+namespace quarvel {
+namespace {
+
+// The first byte above ASCII in [begin, end), eight at a time; end if none.
+const char* FirstWideByte(const char* begin, const char* end) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    for (; end - begin >= 8; begin += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, begin, sizeof eight);
+        if (eight & kHighBits)
+            break;
+    }
+    return std::find_if(begin, end, [](char byte) { return byte & 0x80; });
+}
+
+} // namespace
+} // namespace quarvel
+
+// Lines firstLine to lastLine, none of them known as wide.
+void TMemo::FindWideLines(long firstLine, long lastLine) {
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, firstLine);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, lastLine);
+    const auto* text = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    auto at = std::lower_bound(wideLines_.begin(), wideLines_.end(), firstLine,
+                               [](const WideLine& wide, long line) { return wide.line < line; });
+    for (const char* wide = quarvel::FirstWideByte(text, text + (end - start));
+         wide != text + (end - start);) {
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, start + (wide - text));
+        if (const long extra = ExtraBytesOf(line); extra > 0)
+            at = std::next(wideLines_.insert(at, {line, extra}));
+        const long next = std::min(end, SendScintilla(SCI_GETLINEENDPOSITION, line) + 1);
+        wide = quarvel::FirstWideByte(text + (next - start), text + (end - start));
+    }
+}
+
+long TMemo::ExtraBytesOf(long line) const {
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    return end - start - SendScintilla(SCI_COUNTCHARACTERS, start, end);
+}
+
+// The bytes beyond their characters of the lines before line.
+long TMemo::ExtraBytesBefore(long line) const {
+    if (extraBytesBefore_.size() != wideLines_.size()) {
+        extraBytesBefore_.clear();
+        long sum = 0;
+        for (const WideLine& wide : wideLines_) {
+            extraBytesBefore_.push_back(sum);
+            sum += wide.extraBytes;
+        }
+        extraBytesBefore_.push_back(sum);
+    }
+    const auto at = std::lower_bound(wideLines_.begin(), wideLines_.end(), line,
+                                     [](const WideLine& wide, long l) { return wide.line < l; });
+    return extraBytesBefore_[static_cast<std::size_t>(at - wideLines_.begin())];
+}
+
+long TMemo::CharacterOffset(long position) {
+    SettleEdit();
+    if (wideLines_.empty())
+        return position;
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, position);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return start - ExtraBytesBefore(line) + SendScintilla(SCI_COUNTCHARACTERS, start, position);
+}
+
+// The line is found by halving: its first character's offset grows with its number.
+long TMemo::PositionOfCharacter(long offset) {
+    SettleEdit();
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (wideLines_.empty())
+        return std::clamp(offset, 0L, length);
+    const auto lineOffset = [this](long line) {
+        return SendScintilla(SCI_POSITIONFROMLINE, line) - ExtraBytesBefore(line);
+    };
+    long low = 0, high = SendScintilla(SCI_GETLINECOUNT) - 1;
+    while (low < high) {
+        const long mid = (low + high + 1) / 2;
+        if (lineOffset(mid) <= offset)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, low);
+    const long ahead = offset - lineOffset(low);
+    if (ahead <= 0)
+        return start;
+    const long position = SendScintilla(SCI_POSITIONRELATIVE, start, ahead);
+    return position > 0 ? position : length; // 0: past the end
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool rectangular) const {

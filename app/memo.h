@@ -7,8 +7,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMimeData;
 
@@ -49,6 +51,17 @@ public:
     // A copy of the text from byte start up to end.
     std::string TextRange(long start, long end) const;
 
+    // The characters (code points; a byte that is not UTF-8 counts as one) before byte
+    // position, and the byte position of the character at offset: what assistive technology
+    // counts in. As quick in a listing of millions of lines as in a short one: only the lines
+    // holding more than ASCII are counted, and they are known as the text changes (an edit is
+    // settled at the first of these after it).
+    long CharacterOffset(long position);
+    long PositionOfCharacter(long offset);
+
+    // Typed edits are told to assistive technology; a conversion's appends (read-only) are not.
+    void setReadOnly(bool readOnly) override;
+
     // Select-all and copy without copying a long listing at once: the primary selection
     // and the clipboard are offered lazily, read when a program pastes them (the
     // clipboard's also just before the text changes).
@@ -66,7 +79,32 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A line whose bytes outnumber its characters, and by how many.
+    struct WideLine {
+        long line, extraBytes;
+    };
+    // An edit under way: the editor says where before it makes it, and nothing after.
+    struct Edit {
+        bool insert;
+        long position, length, linesBefore;
+    };
+    // An edit as assistive technology is told of it, once it is made.
+    struct ToldEdit {
+        bool insert;
+        long offset;
+        QString text;
+    };
+
     void AppendPiece(std::string_view piece);
+    void Modified(long position, int type, long length);
+    void BeginEdit(bool insert, long position, long length);
+    void SettleEdit();
+    void TellEdits();
+    // After a change at position that added linesAdded lines (fewer than none: removed).
+    void KeepWideLines(long position, long linesAdded);
+    void FindWideLines(long firstLine, long lastLine);
+    long ExtraBytesOf(long line) const;
+    long ExtraBytesBefore(long line) const;
     bool TakeRoomForLines(std::size_t lines) const;
     void SetDocument(void* document);
     void WatchForChanges();
@@ -76,5 +114,11 @@ private:
     // Works on documents not shown, on the window's thread: reads the clipboard's copy
     // (copy()), fills a room (MoveToDocument).
     std::unique_ptr<QsciScintillaBase> sideEditor_;
-    QPointer<QMimeData> offeredCopy_; // the clipboard's copy, while it is not read yet
+    QPointer<QMimeData> offeredCopy_;            // the clipboard's copy, while it is not read yet
+    bool appending_ = false;                     // its changes are not told (see AppendBytes)
+    std::vector<WideLine> wideLines_;            // in order of their lines
+    mutable std::vector<long> extraBytesBefore_; // of each wide line; empty once they change
+    std::optional<Edit> edit_;                   // made, but not yet settled
+    std::vector<ToldEdit> toTell_;               // settled, to be told once the editor is done
+    bool tellingQueued_ = false;                 // TellEdits is to come
 };

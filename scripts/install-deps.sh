@@ -5,7 +5,7 @@
 # under it; the last: a FAT file system through FUSE for the save tests); the line after
 # dpkg-dev: the icons' renderer and what the install test checks the package, man pages and
 # metadata with; the line after the fonts: what reads the window through AT-SPI, as a
-# screen reader does. It also fetches Scintilla's source for the Windows window into
+# screen reader does, and the screen reader whose speech the window's test reads. It also fetches Scintilla's source for the Windows window into
 # .cache/scite. A no-op when all are there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   fonts-dejavu-core
-  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
+  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon orca
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils

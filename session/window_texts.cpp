@@ -207,4 +207,8 @@ std::string ShowingProgress(const std::string& listingPath, int percent) {
            "%";
 }
 
+std::string ProgressAccessibleName(const std::string& progressText) {
+    return progressText.empty() ? kProgressAccessibleName : progressText;
+}
+
 } // namespace quarvel

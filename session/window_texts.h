@@ -88,4 +88,9 @@ inline constexpr const char* kListingAccessibleDescription =
 inline constexpr const char* kProgressAccessibleName = "Conversion progress";
 inline constexpr const char* kStatusAccessibleName = "Status";
 
+// The progress bar's name for assistive technology: what the bar says ("2 of 3: rom.bin  45%",
+// "Waiting for data from fifo"), its plain name while it says nothing. A screen reader reads
+// no text beside a bar's value, only its name.
+std::string ProgressAccessibleName(const std::string& progressText);
+
 } // namespace quarvel

@@ -6,6 +6,7 @@
 #include "app/memo.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -34,6 +35,8 @@ private slots:
     void statesFollowReadOnly();
     void caretAndSelectionInCharacters();
     void editsAtCharacterOffsets();
+    void offsetsFollowEdits_data();
+    void offsetsFollowEdits();
 
 private:
     QAccessibleInterface* Accessible() {
@@ -153,6 +156,80 @@ void AccessibilityTest::editsAtCharacterOffsets() {
     editable->insertText(0, "Y");
     editable->deleteText(0, 1);
     QCOMPARE(Text()->text(0, 3), QString::fromUtf8(";d\u00fc"));
+}
+
+// The text area counts characters through the lines it knows hold more than ASCII: after
+// appends and edits (of one line or across line ends, adding or removing such lines), each
+// byte position's offset in characters, and back. Edits: "insert@POSITION:TEXT",
+// "delete@POSITION:BYTES", "append:TEXT", "undo".
+void AccessibilityTest::offsetsFollowEdits_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<QList<int>>("offsets"); // of each position
+    // Bytes: "ab\n" 0-3, "é\n" 3-6, "cd\n" 6-9, "€x" 9-13; characters 0-3, 3-5, 5-8, 8-10.
+    const QByteArray wide = "ab\n\u00e9\ncd\n\u20acx";
+    QTest::newRow("appended") << QByteArray("ab\n") << QStringList{"append:\u00e9\ncd\n\u20acx"}
+                              << wide << QList<int>{0, 3, 5, 6, 9, 12, 13}
+                              << QList<int>{0, 3, 4, 5, 8, 9, 10};
+    QTest::newRow("wide line inserted before")
+        << wide << QStringList{"insert@0:\u00fc\n"} << QByteArray("\u00fc\nab\n\u00e9\ncd\n\u20acx")
+        << QList<int>{2, 3, 6, 8, 12, 15, 16} << QList<int>{1, 2, 5, 6, 10, 11, 12};
+    QTest::newRow("lines inserted inside a line")
+        << wide << QStringList{"insert@7:\u00f6\n\u00ff"}
+        << QByteArray("ab\n\u00e9\nc\u00f6\n\u00ffd\n\u20acx")
+        << QList<int>{7, 9, 10, 12, 14, 17, 18} << QList<int>{6, 7, 8, 9, 11, 12, 13};
+    QTest::newRow("line end inserted before a wide line")
+        << wide << QStringList{"insert@3:\n"} << QByteArray("ab\n\n\u00e9\ncd\n\u20acx")
+        << QList<int>{3, 4, 6, 10, 13, 14} << QList<int>{3, 4, 5, 9, 10, 11};
+    QTest::newRow("a line's only wide character deleted")
+        << wide << QStringList{"delete@3:2"} << QByteArray("ab\n\ncd\n\u20acx")
+        << QList<int>{3, 4, 7, 10, 11} << QList<int>{3, 4, 7, 8, 9};
+    QTest::newRow("wide line joined to the next")
+        << wide << QStringList{"delete@5:1"} << QByteArray("ab\n\u00e9cd\n\u20acx")
+        << QList<int>{3, 5, 8, 11, 12} << QList<int>{3, 4, 7, 8, 9};
+    QTest::newRow("wide line deleted across line ends")
+        << wide << QStringList{"delete@1:6"} << QByteArray("ad\n\u20acx") << QList<int>{1, 3, 6, 7}
+        << QList<int>{1, 3, 4, 5};
+    QTest::newRow("every wide character replaced")
+        << wide << QStringList{"delete@9:3", "insert@9:E", "delete@3:2", "insert@3:e"}
+        << QByteArray("ab\ne\ncd\nEx") << QList<int>{3, 5, 9, 10} << QList<int>{3, 5, 9, 10};
+    QTest::newRow("ASCII made wide, two edits at once")
+        << QByteArray("ab\ncd\nef") << QStringList{"insert@4:\u00e9", "insert@0:\u20ac\n"}
+        << QByteArray("\u20ac\nab\nc\u00e9d\nef") << QList<int>{3, 4, 8, 10, 11, 14}
+        << QList<int>{1, 2, 6, 7, 8, 11};
+    QTest::newRow("deletion undone") << wide << QStringList{"delete@1:6", "undo"} << wide
+                                     << QList<int>{3, 5, 9, 12, 13} << QList<int>{3, 4, 8, 9, 10};
+}
+
+void AccessibilityTest::offsetsFollowEdits() {
+    QFETCH(QByteArray, start);
+    QFETCH(QStringList, edits);
+    QFETCH(QByteArray, expected);
+    QFETCH(QList<int>, positions);
+    QFETCH(QList<int>, offsets);
+    memo_->NewDocument();
+    memo_->AppendBytes(start.toStdString());
+    memo_->SetUndoCollection(true);
+    for (const QString& edit : edits) {
+        const QString kind = edit.section(QRegularExpression("[@:]"), 0, 0);
+        const long at = edit.section(QRegularExpression("[@:]"), 1, 1).toLong();
+        const QByteArray text = edit.section(':', 1).toUtf8();
+        if (kind == "append")
+            memo_->AppendBytes(text.toStdString());
+        else if (kind == "insert")
+            memo_->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, at, text.constData());
+        else if (kind == "delete")
+            memo_->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, at, text.toLong());
+        else
+            memo_->SendScintilla(QsciScintillaBase::SCI_UNDO);
+    }
+    QCOMPARE(QByteArray::fromStdString(std::string(memo_->Bytes())), expected);
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        QCOMPARE(memo_->CharacterOffset(positions[i]), offsets[i]);
+        QCOMPARE(memo_->PositionOfCharacter(offsets[i]), positions[i]);
+    }
 }
 
 QTEST_MAIN(AccessibilityTest)

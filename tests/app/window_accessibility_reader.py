@@ -4,8 +4,8 @@ session it runs in: window_accessibility_reader.py QUARVEL_EXECUTABLE
 The window converts a FIFO given on its command line, so that the conversion ends only once
 the reader listens: the bytes are written after the window is found in the tree. Checks the
 frame and its caption, the names, the text area's text (whole, by line and by character,
-offsets in characters: the label holds a two-byte UTF-8 character) and the status strip's
-announcement of the verdict. Exits 1 on a failure.
+offsets in characters: the label holds a two-byte UTF-8 character), the status strip's
+announcement of the verdict, and an edit told as a change of the text. Exits 1 on a failure.
 """
 import os
 import shutil
@@ -88,17 +88,24 @@ def main():
     os.mkfifo(fifo)
     expected_status = f"Saved {work}/dé.bin.hex (108 bytes)"
 
-    inserted = []  # (role, name, text) of each text insertion told
+    inserted = []  # (role, name, text, offset) of each text insertion told
+    removed = []  # the same of each removal
     carets = []  # (name, offset) of each caret move told
 
     def on_insert(event):
-        inserted.append((event.source.getRoleName(), event.source.name, event.any_data))
+        inserted.append((event.source.getRoleName(), event.source.name, event.any_data,
+                         event.detail1))
+
+    def on_remove(event):
+        removed.append((event.source.getRoleName(), event.source.name, event.any_data,
+                        event.detail1))
 
     def on_caret(event):
         carets.append((event.source.name, event.detail1))
 
     # Listening before the window starts: it asks which events are listened to as it starts.
     pyatspi.Registry.registerEventListener(on_insert, "object:text-changed:insert")
+    pyatspi.Registry.registerEventListener(on_remove, "object:text-changed:delete")
     pyatspi.Registry.registerEventListener(on_caret, "object:text-caret-moved")
 
     environment = dict(os.environ, HOME=work, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -131,10 +138,13 @@ def main():
               memo.description)
         states = memo.getState()
         check("text area multi-line", True, states.contains(pyatspi.STATE_MULTI_LINE))
-        progress = find(frame, "Conversion progress")
-        check("progress bar", "progress bar", progress and progress.getRoleName())
         status = find(frame, "Status")
         check("status strip", "status bar", status and status.getRoleName())
+        # In the strip, named with what it says (the FIFO gave nothing yet).
+        progress = wait_for("the progress named", lambda: next(
+            (a for a in descendants(status) if a.getRoleName() == "progress bar"
+             and a.name == "Waiting for data from dé.bin"), None))
+        check("progress bar", "progress bar", progress.getRoleName())
 
         # The conversion ends once the FIFO has given its bytes and closed.
         def writer():
@@ -148,7 +158,7 @@ def main():
         os.close(descriptor)
 
         def announced():
-            return [text for role, name, text in inserted if name == "Status"]
+            return [text for role, name, text, offset in inserted if name == "Status"]
 
         check("announcement", [expected_status],
               wait_for("the verdict announced", announced))
@@ -175,6 +185,19 @@ def main():
         wait_for("the caret move to 99 told", lambda: ("Listing", 99) in carets)
         text.addSelection(11, 16)
         check("selection", (11, 16), tuple(text.getSelection(0)))
+
+        # The listing's appends were not told; an edit is, at its offset in characters.
+        check("appends not told", [], [i for i in inserted if i[1] == "Listing"])
+        memo.queryEditableText().insertText(8, "é!", 2)
+        check("edit told", [("text", "Listing", "é!", 8)],
+              wait_for("the edit told", lambda: [i for i in inserted if i[1] == "Listing"]))
+        check("text after the edit", ";dé.bin_é!0:\n", text.getText(0, 13))
+        memo.queryEditableText().deleteText(8, 10)
+        check("removal told", [("text", "Listing", "é!", 8)],
+              wait_for("the removal told", lambda: [r for r in removed if r[1] == "Listing"]))
+        # Events come in order: an insertion told twice would be here by now.
+        check("edit told once", 1, len([i for i in inserted if i[1] == "Listing"]))
+        check("text after the removal", ";dé.bin_0:\n", text.getText(0, 11))
     finally:
         window.kill()
         window.wait()
