@@ -63,12 +63,27 @@ def descendants(accessible):
 class Orca:
     """Orca, speaking into its debug log only."""
 
+    # Orca itself, with its debug log written a line at a time: as a file, the log would
+    # reach the disk only in blocks of some kilobytes, and an utterance would be read late.
+    LINE_BUFFERED = """
+import builtins, runpy, sys
+plain_open = builtins.open
+def open(file, mode="r", buffering=-1, *args, **kwargs):
+    if "w" in mode and buffering == -1:
+        buffering = 1
+    return plain_open(file, mode, buffering, *args, **kwargs)
+builtins.open = open
+sys.argv = sys.argv[1:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
     def __init__(self, work, environment):
         self.log = os.path.join(work, "orca.log")
         prefs = os.path.join(work, "orca-prefs")
         os.makedirs(prefs)
         self.process = subprocess.Popen(
-            ["orca", "--replace", "-u", prefs, "--debug-file", self.log],
+            [sys.executable, "-c", self.LINE_BUFFERED, shutil.which("orca"), "--replace", "-u",
+             prefs, "--debug-file", self.log],
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("Orca to start", lambda: self.logged("registering listener for: window:destroy"))
 
@@ -213,9 +228,12 @@ def main():
               any("statusbar" in u.lower() for u in spoken))
         windows[-1].close()
 
-        # Cancelled from its button while a FIFO waits.
+        # Cancelled from its button while a FIFO waits, once Orca has taken up the window (a
+        # verdict of a window it has not taken up yet is not its to speak).
         os.mkfifo(os.path.join(work, "never.bin"))
+        since = len(orca.spoken())
         windows.append(Window(program, ["never.bin"], work, environment))
+        orca.wait_spoken("the second window's focus", "Listing read only text", since)
         windows[-1].press("push button", "Cancel")
         cancelled = "Cancelled: nothing saved"
         orca.wait_spoken("the cancelled verdict", cancelled)
