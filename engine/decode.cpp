@@ -69,7 +69,11 @@ const std::string kExpectedItemEnd = "\"" + std::string(1, kItemEnd) + "\"";
 
 // A label of the listing as a message shows it: a hostile label stays on its line.
 std::string Quoted(const std::string& ansi) {
-    return "\"" + ShownName(FromAnsi(ansi)) + "\"";
+    // Appended, not "\"" + ...: GCC 12's -O3 warns of a restrict overlap in the operator+
+    // it inlines (a false alarm, its bug 105329), which fails a Release build.
+    std::string quoted(1, '"');
+    quoted.append(ShownName(FromAnsi(ansi))) += '"';
+    return quoted;
 }
 
 // The listing file one byte at a time, knowing the line and column of the current byte.

@@ -8,8 +8,10 @@ scripts/install-deps.sh # Wine, the cross-compiler, Scintilla's source
 dir=${1:-build-windows}
 start=$SECONDS
 
-# A Wine prefix of our own, made once: its first start takes several seconds.
-export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A Wine prefix of our own, made once: its first start takes several seconds. Wine asks for
+# no .NET or Gecko (mscoree, mshtml) and writes no desktop entries or icons into the home
+# folder (winemenubuilder).
+export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # (ctest's tests of the tree set the same for themselves, see tests/CMakeLists.txt.)
 mkdir -p "$dir"
 trap 'scripts/wine-server.sh stop' EXIT
@@ -151,8 +153,9 @@ EOF
   finish
 )
 # The download: one folder holding the programs, README.txt for Windows users (CR LF),
-# LICENSE.txt and the notices of the code linked in.
+# LICENSE.txt and the notices of the code linked in; the installer holds the same files.
 (cd "$dir" && cpack -G ZIP > /dev/null)
+cmake --build "$dir" --target windows_installer > /dev/null
 download_cases() (
   set +e
   source tests/check.sh
@@ -177,12 +180,19 @@ download_cases() (
       "$(x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc |
         grep -E '^1 VERSIONINFO|^"MAINICON" 14|^1 24 ' | LC_ALL=C sort)"
   done
+  local in_msi
+  in_msi=$(mktemp -d)
+  msiextract -C "$in_msi" "$OLDPWD/$dir/quarvel-$version-win64.msi" > /dev/null
+  for file in $(zipinfo -1 "$zip" | sed -n "s|^$top/\(..*\)|\1|p"); do
+    unzip -p "$zip" "$top/$file" | cmp -s - "$in_msi/Programs/Quarvel/$file"
+    check "$file: the same in the zip and the installer" 0 $?
+  done
+  rm -rf "$in_msi"
   finish
 )
 download_cases
 
 # The per-user installer round trips under Wine: installs, upgrades, repairs, uninstalls.
-cmake --build "$dir" --target windows_installer > /dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
 tests/win/installer_test.sh "$dir/quarvel-$version-win64.msi"
 

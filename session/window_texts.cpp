@@ -84,7 +84,7 @@ std::string FailureMessage(const std::exception_ptr& failure) {
 std::string WithThousands(std::uint64_t number) {
     std::string digits = std::to_string(number);
     for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ",");
+        digits.insert(at - 3, 1, ','); // (a string would trip GCC 12's -Wrestrict at -O3)
     return digits;
 }
 

@@ -78,6 +78,13 @@ installed_products() {
       /^ +DisplayName +REG_SZ +Quarvel$/ { print code }'
 }
 for product in $(installed_products); do msiexec /x "$product" /qn; done
+# Where Wine's menu builder would leave desktop entries and icons in the developer's own
+# home: nothing may be new there after the round trip (Wine runs with the builder off).
+desktop_entries() {
+  find "$HOME/.local/share/applications" "$HOME/.local/share/icons" "$HOME/.local/share/mime" \
+    "$HOME/.local/share/desktop-directories" "$HOME/.config/menus" 2> /dev/null | LC_ALL=C sort
+}
+desktop_before=$(desktop_entries)
 wine reg delete 'HKCU\Software\Quarvel' /f > /dev/null 2>&1
 installed_files="GCC-Runtime-License.txt LICENSE.txt Quarvel.exe README.txt Scintilla-License.txt mingw-w64-License.txt quarvel-cli.exe"
 
@@ -186,4 +193,5 @@ ADDTOPATH=1|rebuilt||yes
 ADDTOPATH=1|newer|ADDTOPATH=0|no
 EOF
 wine reg delete 'HKCU\Environment' /v PATH /f > /dev/null 2>&1
+check "no desktop entry or icon left in the home folder" "$desktop_before" "$(desktop_entries)"
 finish
