@@ -2,7 +2,7 @@
 // the offscreen platform: offsets in characters where the text holds characters of two,
 // three and four bytes (one of them beyond UTF-16's first plane), lines, characters and
 // words around an offset, caret, selection and edits. (What it tells of caret moves is
-// checked through AT-SPI: window_accessibility_test.sh.)
+// checked through AT-SPI: window_accessibility_reader.py.)
 #include "app/memo.h"
 
 #include <QAccessible>

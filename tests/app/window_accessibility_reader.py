@@ -12,15 +12,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
-TIMEOUT = 90  # seconds: the machine may be busy compiling meanwhile
+from atspi_checks import check, fail, wait_for  # noqa: E402
+import atspi_checks  # noqa: E402
 
 # 17 bytes 0 to 16 from the FIFO "dé.bin", and their listing as the text area holds it
 # (with LF between lines).
@@ -30,35 +29,6 @@ LINES = [
     "CDATA\t0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,_\n",
     "\t0x10",
 ]
-
-failures = 0
-
-
-def check(name, expected, actual):
-    global failures
-    if expected == actual:
-        print(f"ok   {name}")
-    else:
-        failures += 1
-        print(f"FAIL {name}\n  expected: {expected!r}\n  actual:   {actual!r}")
-
-
-def wait_for(what, condition):
-    """Polls condition (dispatching AT-SPI events meanwhile) until it gives something."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        try:
-            value = condition()
-        except GLib.GError:
-            value = None  # the application is still coming up
-        if value:
-            return value
-        time.sleep(0.05)
-    print(f"FAIL {what} within {TIMEOUT} s")
-    sys.exit(1)
 
 
 def descendants(accessible):
@@ -113,8 +83,7 @@ def main():
     try:
         def application():
             if window.poll() is not None:
-                print(f"FAIL quarvel ended with status {window.returncode}")
-                sys.exit(1)
+                raise RuntimeError(f"quarvel ended with status {window.returncode}")
             desktop = pyatspi.Registry.getDesktop(0)
             for app in desktop:
                 if app is not None and app.get_process_id() == window.pid and app.childCount:
@@ -130,8 +99,7 @@ def main():
 
         memo = find(frame, "Listing")
         if memo is None:
-            print("FAIL no part named 'Listing'")
-            sys.exit(1)
+            raise RuntimeError("no part named 'Listing'")
         check("text area role", "text", memo.getRoleName())
         check("text area description",
               "The hex listing of the file converted last, as saved beside it",
@@ -198,12 +166,14 @@ def main():
         # Events come in order: an insertion told twice would be here by now.
         check("edit told once", 1, len([i for i in inserted if i[1] == "Listing"]))
         check("text after the removal", ";dé.bin_0:\n", text.getText(0, 11))
+    except (TimeoutError, RuntimeError) as error:
+        fail(error)
     finally:
         window.kill()
         window.wait()
         shutil.rmtree(work)
-    print(f"{failures} failed")
-    return 1 if failures else 0
+    print(f"{atspi_checks.failures} failed")
+    return 1 if atspi_checks.failures else 0
 
 
 if __name__ == "__main__":

@@ -14,43 +14,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
-TIMEOUT = 90  # seconds: the machine may be busy compiling meanwhile
-
-failures = 0
-
-
-def check(name, expected, actual):
-    global failures
-    if expected == actual:
-        print(f"ok   {name}")
-    else:
-        failures += 1
-        print(f"FAIL {name}\n  expected: {expected!r}\n  actual:   {actual!r}")
-
-
-def wait_for(what, condition, timeout=TIMEOUT):
-    """Polls condition (dispatching AT-SPI events meanwhile) until it gives something."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        try:
-            value = condition()
-        except GLib.GError:
-            value = None  # the application is still coming up, or going
-        if value:
-            return value
-        time.sleep(0.05)
-    raise TimeoutError(f"{what} within {timeout} s")
+from atspi_checks import check, fail, wait_for  # noqa: E402
+import atspi_checks  # noqa: E402
 
 
 def descendants(accessible):
@@ -108,9 +79,7 @@ runpy.run_path(sys.argv[0], run_name="__main__")
             return wait_for(what, lambda: [u for u in self.spoken()[since:] if text in u]
                             and self.spoken()[since:])
         except TimeoutError as timeout:
-            global failures
-            failures += 1
-            print(f"FAIL {timeout}; spoken since:\n  " + "\n  ".join(self.spoken()[since:]))
+            fail(f"{timeout}; spoken since:\n  " + "\n  ".join(self.spoken()[since:]))
             return []
 
     def present_status_bar(self):
@@ -260,21 +229,19 @@ def main():
         for verdict in (cancelled, failed, summary):
             check(f"spoken once: {verdict}", 1, orca.times_spoken(verdict))
     except (TimeoutError, RuntimeError) as error:
-        global failures
-        failures += 1
-        print(f"FAIL {error}; spoken:\n  " + "\n  ".join(orca.spoken()))
+        fail(f"{error}; spoken:\n  " + "\n  ".join(orca.spoken()))
     finally:
         for window in windows:
             if window.process.poll() is None:
                 window.close()
         orca.stop()
         window_manager.stop()
-        if failures:
+        if atspi_checks.failures:
             shutil.copy(orca.log, os.path.join(tempfile.gettempdir(), "quarvel-orca.log"))
             print(f"Orca's log: {tempfile.gettempdir()}/quarvel-orca.log")
         shutil.rmtree(work)
-    print(f"{failures} failed")
-    return 1 if failures else 0
+    print(f"{atspi_checks.failures} failed")
+    return 1 if atspi_checks.failures else 0
 
 
 if __name__ == "__main__":
