@@ -530,8 +530,7 @@ long TMemo::ExtraBytesOf(long line) const {
 
 // The bytes beyond their characters of the lines before line.
 long TMemo::ExtraBytesBefore(long line) const {
-    if (extraBytesBefore_.size() != wideLines_.size()) {
-        extraBytesBefore_.clear();
+    if (extraBytesBefore_.empty()) { // (cleared on each change)
         long sum = 0;
         for (const WideLine& wide : wideLines_) {
             extraBytesBefore_.push_back(sum);
