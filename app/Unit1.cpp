@@ -49,7 +49,8 @@ std::string LocalPathBytes(const QUrl& url) {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
-// What a drop brings to convert: local files, no folders. Anything else gives none.
+// What a drop brings to convert: local paths (the controller leaves folders out). Anything
+// else gives none.
 std::vector<std::string> DroppedFiles(const QMimeData* mime) {
     if (!mime || !mime->hasUrls())
         return {};
@@ -57,11 +58,7 @@ std::vector<std::string> DroppedFiles(const QMimeData* mime) {
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile())
             return {};
-        std::string path = LocalPathBytes(url);
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error))
-            return {};
-        files.push_back(std::move(path));
+        files.push_back(LocalPathBytes(url));
     }
     return files;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quarvel {
@@ -14,5 +15,9 @@ std::size_t FileNameStart(std::string_view path);
 inline std::string_view FileName(std::string_view path) {
     return path.substr(FileNameStart(path));
 }
+
+// Whether path (UTF-8 on Windows) leads to a folder, through links; false where nothing
+// can be told (no such path, no access).
+bool IsFolder(const std::string& path);
 
 } // namespace quarvel

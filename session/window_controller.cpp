@@ -30,6 +30,7 @@ WindowController::~WindowController() = default;
 std::optional<WindowUpdate> WindowController::StartChosen(const std::string& path) {
     if (Converting())
         return std::nullopt;
+    folders_.clear();
     files_.BeginChosen(path);
     return StartRun();
 }
@@ -37,7 +38,17 @@ std::optional<WindowUpdate> WindowController::StartChosen(const std::string& pat
 std::optional<WindowUpdate> WindowController::StartGiven(const std::vector<std::string>& paths) {
     if (Converting() || paths.empty())
         return std::nullopt;
-    files_.BeginGiven(paths);
+    std::vector<std::string> files;
+    folders_.clear();
+    for (const std::string& path : paths)
+        (IsFolder(path) ? folders_ : files).push_back(path);
+    if (files.empty()) {
+        const StatusText status = WithFoldersNotConverted({}, folders_);
+        WindowUpdate update;
+        update.status = StatusView{status, status.Whole()};
+        return update;
+    }
+    files_.BeginGiven(files);
     return StartRun();
 }
 
@@ -206,12 +217,15 @@ void WindowController::Finish(const SessionOutcome& outcome, const std::string& 
 
 void WindowController::EndRun(const StatusText& last, WindowUpdate& update) {
     if (files_.Count() <= 1 || verdicts_.empty()) {
-        update.status = StatusView{last, last.Whole()};
+        const StatusText text = WithFoldersNotConverted(last, folders_);
+        update.status = StatusView{text, text.Whole()};
         return;
     }
-    StatusView view{RunSummary(verdicts_, files_.Count()), ""};
+    StatusView view{WithFoldersNotConverted(RunSummary(verdicts_, files_.Count()), folders_), ""};
     for (const FileVerdict& verdict : verdicts_)
         view.tooltip += (view.tooltip.empty() ? "" : "\n") + verdict.statusLine;
+    if (!folders_.empty())
+        view.tooltip += "\n" + WithFoldersNotConverted({}, folders_).Whole();
     update.status = view;
 }
 

@@ -94,7 +94,9 @@ public:
 
     // A new run: one file chosen in the dialog (as the dialog gave it), or the files given
     // (dropped, or on the command line) in this order. Nothing when a conversion runs or
-    // there is no file: the window then refuses what was asked.
+    // nothing is given: the window then refuses what was asked. Folders given are not
+    // converted: the strip names them at the end of the run, or at once when they are all
+    // that was given.
     std::optional<WindowUpdate> StartChosen(const std::string& path);
     std::optional<WindowUpdate> StartGiven(const std::vector<std::string>& paths);
 
@@ -147,6 +149,7 @@ private:
     std::unique_ptr<ConversionSession> session_;
     int endingSignal_ = 0;
     std::chrono::steady_clock::time_point started_; // the running file's start
+    std::vector<std::string> folders_;              // given with the run's files, left out
     std::vector<FileVerdict> verdicts_;             // of the files of the run done so far
     bool cancelShown_ = false;
     // The running file's showing, begun anew with each file.

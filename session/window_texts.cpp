@@ -105,6 +105,18 @@ StatusText WithLabelNote(StatusText status, const std::string& labelNote) {
     return status;
 }
 
+StatusText WithFoldersNotConverted(StatusText status, const std::vector<std::string>& folders) {
+    if (folders.empty())
+        return status;
+    std::string names;
+    for (const std::string& folder : folders)
+        names += (names.empty() ? "" : ", ") + ShownName(FileName(folder));
+    const char* what = folders.size() == 1 ? "older not converted: " : "olders not converted: ";
+    status.after += status.Whole().empty() ? std::string("F") + what + names
+                                           : std::string("; f") + what + names;
+    return status;
+}
+
 StatusText FailedStatus(const std::string& inputPath, const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);

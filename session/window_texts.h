@@ -48,6 +48,10 @@ StatusText WithLabelNote(StatusText status, const std::string& labelNote);
 // ... when it failed: for an input that changed while it was read, what that means for the
 // listing shown; else the error box's text, naming the file.
 StatusText FailedStatus(const std::string& inputPath, const std::exception_ptr& failure);
+// ... with the folders given with the files named, which are not converted: "...; folders
+// not converted: photos, docs"; the text alone when status is empty (only folders given),
+// status as it is when there are none.
+StatusText WithFoldersNotConverted(StatusText status, const std::vector<std::string>& folders);
 // ... when it was cancelled, with how many more files of a queue were not converted.
 StatusText CancelledStatus(int filesNotConverted);
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -374,6 +375,55 @@ TEST_F(WindowControllerTest, GivenFilesInTurnGoOnAfterAFailure) {
                                                       missing + ": File not found."}));
     EXPECT_EQ(window.text, std::string(kSmallListing).replace(1, 1, "c"));
     EXPECT_FALSE(window.converting);
+}
+
+// Folders given with files (a drop, the command line) are left out: the files convert, and
+// the strip names the folders at the end of the run, whatever ended it; folders alone start
+// nothing and are named at once.
+TEST_F(WindowControllerTest, FoldersGivenAreLeftOutAndNamed) {
+    std::filesystem::create_directory(folder_.File("photos"));
+    std::filesystem::create_directory(folder_.File("docs"));
+    const std::string a = Small("a.bin"), c = Small("c.bin");
+    const std::string photos = folder_.File("photos"), docs = folder_.File("docs");
+    struct Case {
+        std::vector<std::string> given;
+        std::vector<std::string> converted; // in turn
+        const char* status;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {{photos, a},
+         {a},
+         "Saved ... (107 bytes); folder not converted: photos",
+         "Saved " + a + ".hex (107 bytes); folder not converted: photos"},
+        {{a, photos, c, docs},
+         {a, c},
+         "2 of 2 saved; folders not converted: photos, docs",
+         "Saved " + a + ".hex (107 bytes)\nSaved " + c +
+             ".hex (107 bytes)\nFolders not converted: photos, docs"},
+        {{photos}, {}, "Folder not converted: photos", "Folder not converted: photos"},
+        {{photos, docs}, {}, "Folders not converted: photos, docs",
+         "Folders not converted: photos, docs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        FakeWindow window;
+        window.Apply(*window.controller->StartGiven(c.given));
+        window.RunToEnd();
+        EXPECT_EQ(window.remembered, c.converted);
+        const std::string shown = std::regex_replace(window.status, std::regex("Saved [^ ]* "),
+                                                     "Saved ... ");
+        EXPECT_EQ(shown, c.status);
+        EXPECT_EQ(window.tooltip, c.tooltip);
+        EXPECT_FALSE(window.converting);
+    }
+    // A later run with files only names no folder.
+    FakeWindow window;
+    ASSERT_TRUE(window.Start({photos, a}));
+    window.RunToEnd();
+    ASSERT_TRUE(window.Start({a}));
+    window.RunToEnd();
+    EXPECT_EQ(window.status, "Saved " + a + ".hex (107 bytes)");
 }
 
 // A failure found as the conversion ends (here: the input grew while it was read): what

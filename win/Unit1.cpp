@@ -357,18 +357,14 @@ bool TForm1::ConvertFiles(const std::vector<std::string>& paths) {
     return presenter_.Present(controller_.StartGiven(paths));
 }
 
-// Files, no folders; anything else, or a drop during a conversion, is not taken.
+// The paths dropped, folders among them (the controller leaves them out); a drop during a
+// conversion is not taken.
 void TForm1::OnDrop(HDROP drop) {
     std::vector<std::string> files;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         std::wstring name(DragQueryFileW(drop, i, nullptr, 0), L'\0');
         DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
-        const DWORD attributes = GetFileAttributesW(name.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            files.clear();
-            break;
-        }
         files.push_back(quarvel::FromWide(name));
     }
     DragFinish(drop);

@@ -7,14 +7,6 @@
 #include "platform/windows/wide.h"
 
 namespace quarvel {
-namespace {
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-} // namespace
 
 InputFile::~InputFile() {
     if (fd_ >= 0)
@@ -94,7 +86,7 @@ void InputFile::Open(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A folder cannot be opened as a file: Windows calls that access denied.
-        throw EInOutError(error == ERROR_ACCESS_DENIED && IsFolder(wide) ? kErrIsDirectory
+        throw EInOutError(error == ERROR_ACCESS_DENIED && windows::IsFolder(wide) ? kErrIsDirectory
                                                                          : static_cast<int>(error));
     }
     Adopt(HandleToInt(file), false);

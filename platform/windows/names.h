@@ -19,6 +19,9 @@ int ExtendedPath(const std::string& path, std::wstring& wide);
 // True for a path in the device namespace (\\.\pipe\name, \\.\COM1).
 bool IsDevicePath(const std::wstring& path);
 
+// Whether the wide path leads to a folder.
+bool IsFolder(const std::wstring& path);
+
 // The path's folder, up to and with its last "\".
 std::wstring FolderOf(const std::wstring& path);
 

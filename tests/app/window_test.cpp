@@ -258,6 +258,7 @@ private slots:
     void textAreaOutOfMemoryStillSaves();
     void otherDropsAreRefused_data();
     void otherDropsAreRefused();
+    void foldersDroppedAreNamed();
     void dialogFileSurvivesRestart_data();
     void dialogFileSurvivesRestart();
     void movingIntoTheRoomKeepsTheView_data();
@@ -1065,9 +1066,8 @@ void WindowTest::textAreaOutOfMemoryStillSaves() {
 void WindowTest::otherDropsAreRefused_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("text") << "text";
-    QTest::newRow("folder") << "folder";
-    QTest::newRow("file and folder") << "file and folder";
     QTest::newRow("web address") << "web";
+    QTest::newRow("file and web address") << "file and web";
 }
 
 void WindowTest::otherDropsAreRefused() {
@@ -1076,18 +1076,40 @@ void WindowTest::otherDropsAreRefused() {
     QMimeData mime;
     if (what == "text")
         mime.setText(file);
-    else if (what == "folder")
-        mime.setUrls({QUrl::fromLocalFile(folder_->path())});
-    else if (what == "file and folder")
-        mime.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(folder_->path())});
-    else
+    else if (what == "web")
         mime.setUrls({QUrl("https://example.com/data.bin")});
+    else
+        mime.setUrls({QUrl::fromLocalFile(file), QUrl("https://example.com/data.bin")});
 
     QCOMPARE(DragAndDrop(form_.get(), mime), std::make_pair(false, false));
     QTest::qWait(20);
 
     QCOMPARE(MemoText(), std::string());
     QCOMPARE(FolderEntries(), QStringList{"data.bin"});
+}
+
+// A drop with folders in it: its files convert, and the strip names the folders; folders
+// alone convert nothing, and the strip says so at once, the listing shown staying.
+void WindowTest::foldersDroppedAreNamed() {
+    const QString file = MakeFile("data.bin", Counting(3));
+    QVERIFY(QDir(folder_->path()).mkdir("photos"));
+    const QUrl photos = QUrl::fromLocalFile(folder_->filePath("photos"));
+    QMimeData both;
+    both.setUrls({QUrl::fromLocalFile(file), photos});
+    QCOMPARE(DragAndDrop(form_.get(), both), std::make_pair(true, true));
+    WaitUntilIdle();
+    QCOMPARE(form_->lblStatus->toolTip(),
+             "Saved " + file + ".hex (36 bytes); folder not converted: photos");
+    const std::string listing = MemoText();
+    QVERIFY(!listing.empty());
+
+    QMimeData alone;
+    alone.setUrls({photos});
+    QCOMPARE(DragAndDrop(form_.get(), alone), std::make_pair(true, true));
+    QCOMPARE(form_->lblStatus->toolTip(), QStringLiteral("Folder not converted: photos"));
+    QVERIFY(!form_->Converting());
+    QCOMPARE(MemoText(), listing);
+    QCOMPARE(FolderEntries(), (QStringList{"data.bin", "data.bin.hex"}));
 }
 
 void WindowTest::dialogFileSurvivesRestart_data() {

@@ -352,15 +352,18 @@ scenario_esc_after_the_save_stops_the_showing() {
   close_window
 }
 
-# A drop with a folder in it is refused whole; files convert in turn, as from the dialog.
+# Dropped files convert in turn, as from the dialog; dropped folders are not converted, and
+# the strip names them.
 scenario_dropped_files_convert() {
   make_input dropped1.bin 70000 1603
   make_input dropped2.bin 1000 1604
   mkdir "$work/folder"
   start_window
-  probe drop "$(win_path "$work/folder")" "$(win_path "$work/dropped1.bin")"
-  probe drop "$(win_path "$work/dropped1.bin")" "$(win_path "$work/dropped2.bin")"
-  check_converted dropped2.bin "2 of 2 saved"
+  probe drop "$(win_path "$work/folder")"
+  wait_until "the strip names the folder" status_is "Folder not converted: folder"
+  probe drop "$(win_path "$work/dropped1.bin")" "$(win_path "$work/folder")" \
+    "$(win_path "$work/dropped2.bin")"
+  check_converted dropped2.bin "2 of 2 saved; folder not converted: folder"
   expected_listing dropped1.bin
   cmp "$work/dropped1.bin.hex" "$work/expected/dropped1.bin.hex"
   box_gone Quarvel || { echo "FAIL: the folder was taken"; return 1; }
