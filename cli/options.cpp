@@ -11,8 +11,9 @@
 namespace quarvel::cli {
 namespace {
 
-// The help: its options, then the examples of the command-line style.
-constexpr const char* kHelpOptions =
+// The help: its options, with what -o does with devices and the help and examples in the
+// command-line style's words.
+constexpr const char* kHelpStart =
     R"(Usage: quarvel-cli [--stdout | -o OUT] [-n NAME] [-s OFFSET] [-l LENGTH] FILE...
        quarvel-cli --decode [--stdout | -o OUT] [--force] LISTING...
 Writes the hex listing of each FILE to FILE.hex, as the Quarvel window saves it:
@@ -25,10 +26,22 @@ Options:
               (with --decode: the bytes, instead of LISTING)
   -o, --output OUT
               write the listing (with --decode: the bytes) of the one FILE to
-              OUT, saved as FILE.hex would be; "-o -" is standard output; an
-              existing FIFO or character device is written into, as cat
+              OUT, saved as FILE.hex would be; "-o -" is standard output;
+)";
+
+constexpr const char* kPosixOutputDevices =
+    R"(              an existing FIFO or character device is written into, as cat
               would; a block device, socket or folder is refused
-  -n, --name NAME
+)";
+
+constexpr const char* kWindowsOutputDevices =
+    R"(              "-o NUL" discards it, and "-o CON" shows it in the console, as
+              type would; other device names, \\.\ paths (named pipes,
+              devices) and folders are refused
+)";
+
+constexpr const char* kHelpOptions =
+    R"(  -n, --name NAME
               the name in the labels instead of FILE's name ("stdin" for
               standard input); no control characters, only characters the
               listing's code page has, and at most 4092 bytes of it
@@ -98,8 +111,9 @@ Exit status: 0 when every file converted or decoded, 1 when any failed,
 )";
 
 std::string Help(CommandLineStyle style) {
-    return std::string(kHelpOptions) +
-           (style == CommandLineStyle::kWindows ? kWindowsHelpEnd : kPosixHelpEnd);
+    const bool windows = style == CommandLineStyle::kWindows;
+    return std::string(kHelpStart) + (windows ? kWindowsOutputDevices : kPosixOutputDevices) +
+           kHelpOptions + (windows ? kWindowsHelpEnd : kPosixHelpEnd);
 }
 
 // The exit for what is wrong with the arguments.

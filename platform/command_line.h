@@ -13,6 +13,9 @@ namespace quarvel {
 struct CommandLineExit {
     int status = 0;
     std::string text;
+    // The same for a message box, whose proportional font aligns no columns; empty where
+    // text serves as it is (and where a designated initializer leaves it out: {}).
+    std::string boxText{};
 };
 
 // A command line read: the options it asks the program to run with, or its exit.

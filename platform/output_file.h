@@ -54,14 +54,14 @@ private:
 // The target is never written through a link: a symbolic link at the target is refused
 // (CreateFileError "... It is a symbolic link"), as are a folder (EISDIR), a block device
 // or a socket (never replaced), and, for kRefuse, any existing file (FileExistsError). An
-// existing FIFO or character device (/dev/null, a terminal) has nothing to replace: it is
-// written into as it stands, as `cat > target` would, with either Existing, and stays what
-// it was; a FIFO with no reader yet is waited for, and a full one drained, with an eye on
-// cancel, which raises Cancelled. A reader that has gone is a WriteError (Broken pipe). An existing
-// file the user may not write (read-only, or another's) is refused with EACCES before anything is
-// written; root, who may write anything, replaces it (on Windows a read-only file is refused for
-// every user). These checks are made when the file is constructed, so a job fails before its long
-// work, and kRefuse is checked again at Commit.
+// existing FIFO or character device (/dev/null, a terminal; on Windows the whole path "NUL"
+// or "CON") has nothing to replace: it is written into as it stands, as `cat > target`
+// would, with either Existing, and stays what it was; a FIFO with no reader yet is waited for, and
+// a full one drained, with an eye on cancel, which raises Cancelled. A reader that has gone is a
+// WriteError (Broken pipe). An existing file the user may not write (read-only, or another's) is
+// refused with EACCES before anything is written; root, who may write anything, replaces it (on
+// Windows a read-only file is refused for every user). These checks are made when the file is
+// constructed, so a job fails before its long work, and kRefuse is checked again at Commit.
 //
 // Where the folder refuses new files (EACCES, EPERM) but the target exists, is a regular
 // file and may be written, the whole output is first written to a file with no name in

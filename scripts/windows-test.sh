@@ -61,7 +61,23 @@ EOF
   check "exit status for a \\\\?\\ path" 0 $?
   check "listing of a \\\\?\\ path" "$listing" "$(cat a.bin.hex; echo .)"
 
-  # A device or pipe named by -o is never replaced, for listings and decoded bytes alike.
+  # NUL and CON named as a whole by -o are written into, as /dev/null and a terminal are on
+  # Linux, for listings and decoded bytes alike: nothing is made or replaced.
+  entries() { ls -l --time-style=+%s.%N | grep -v -e ' out.txt$' -e ' err.txt$'; }
+  for target in NUL nul: CON; do
+    for args in "a.bin" "--decode -f a.bin.hex"; do
+      before=$(entries)
+      cli -o "$target" $args > out.txt 2> err.txt
+      check "-o $target $args: exit status" 0 $?
+      check "-o $target $args: nothing made or replaced" "$before" "$(entries)"
+      if [ "$target" = CON ]; then # Wine's console is the program's standard output here
+        [ "$args" = a.bin ] && expected="$listing" || expected="$(cat a.bin; echo .)"
+        check "-o CON $args: the console shows it" "$expected" "$(cat out.txt; echo .)"
+      fi
+    done
+  done
+  rm out.txt
+  # Any other device, or a pipe, named by -o is never replaced.
   while IFS='|' read -r target why; do
     for args in "a.bin" "--decode -f a.bin.hex"; do
       cli -o "$target" $args 2> err.txt
@@ -70,7 +86,8 @@ EOF
         "quarvel-cli: ${args##* }: Cannot create file \"$target\". $why" "$(cat err.txt)"
     done
   done <<'EOF'
-NUL|Is a Windows device name, not a file
+sub\NUL|Is a Windows device name, not a file
+COM1|Is a Windows device name, not a file
 \\.\pipe\quarvel|A pipe or device path (\\.\...) holds no files
 EOF
 
@@ -118,6 +135,9 @@ EOF
   check "the help's Windows example" \
     "  fc /b copy.bin rom.bin              compares the decoded bytes with rom.bin" \
     "$(grep -F 'fc /b' help.txt)"
+  check "the help speaks of Windows devices" '              "-o NUL" discards it, and "-o CON" shows it in the console, as' \
+    "$(grep -F -- '"-o NUL"' help.txt)"
+  check "the help has no Unix words" "" "$(grep -E 'FIFO|socket|as cat|/dev/' help.txt)"
   rm help.txt
 
   # A conversion killed before its listing is in place leaves no temporary file: it is

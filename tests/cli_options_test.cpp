@@ -155,6 +155,20 @@ TEST(ParseOptions, SlashQuestionMarkIsHelpInTheWindowsStyle) {
         {kWindows, "\n  type key.bin | quarvel-cli.exe -n key - > key.hex\n", "| head\n"},
         {kPosix, "\n  head -c 64 /dev/urandom | quarvel-cli -n key - > key.hex\n", "/?"},
         {kPosix, "\n  quarvel-cli --decode --stdout rom.bin.hex | cmp - rom.bin\n", "fc /b"},
+        // What -o does with devices, in each system's words.
+        {kWindows,
+         "is standard output;\n"
+         "              \"-o NUL\" discards it, and \"-o CON\" shows it in the console, as\n"
+         "              type would; other device names, \\\\.\\ paths (named pipes,\n"
+         "              devices) and folders are refused\n",
+         "FIFO"},
+        {kWindows, "\n  -n, --name NAME\n", "socket"},
+        {kWindows, "\n  --stdout    write", "as cat"},
+        {kPosix,
+         "is standard output;\n"
+         "              an existing FIFO or character device is written into, as cat\n"
+         "              would; a block device, socket or folder is refused\n",
+         "NUL"},
     };
     for (const auto& h : helps) {
         const auto parsed = ParseOptions({"--help"}, h.style);

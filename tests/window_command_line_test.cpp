@@ -83,5 +83,35 @@ TEST(WindowCommandLine, SlashQuestionMarkIsHelpInTheWindowsStyle) {
     EXPECT_EQ(std::get<CommandLineExit>(posixHelp).text.find("/?"), std::string::npos);
 }
 
+// The help in columns for a console, and as a list for a message box, which aligns none.
+TEST(WindowCommandLine, HelpForTheConsoleAndForABox) {
+    const auto answer = ParseWindowCommandLine({"/?"}, CommandLineStyle::kWindows);
+    const auto& exit = std::get<CommandLineExit>(answer);
+    EXPECT_EQ(exit.text, "Usage: quarvel [options] [FILE...]\n"
+                         "Turns any file into a hex listing, shown and saved beside it as "
+                         "FILE.hex.\n"
+                         "\n"
+                         "Options:\n"
+                         "  -h, --help     Displays help on commandline options.\n"
+                         "  /?             Displays this help, as --help does.\n"
+                         "  -v, --version  Displays version information.\n"
+                         "  --             Ends the options: every later argument is a file.\n"
+                         "\n"
+                         "Arguments:\n"
+                         "  [FILE...]      Files to convert at start, each in turn.\n");
+    EXPECT_EQ(exit.boxText, "Usage: quarvel [options] [FILE...]\n"
+                            "Turns any file into a hex listing, shown and saved beside it as "
+                            "FILE.hex.\n"
+                            "\n"
+                            "Options:\n"
+                            "-h, --help: Displays help on commandline options.\n"
+                            "/?: Displays this help, as --help does.\n"
+                            "-v, --version: Displays version information.\n"
+                            "--: Ends the options: every later argument is a file.\n"
+                            "\n"
+                            "Arguments:\n"
+                            "[FILE...]: Files to convert at start, each in turn.\n");
+}
+
 } // namespace
 } // namespace quarvel

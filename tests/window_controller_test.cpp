@@ -402,7 +402,9 @@ TEST_F(WindowControllerTest, FoldersGivenAreLeftOutAndNamed) {
          "Saved " + a + ".hex (107 bytes)\nSaved " + c +
              ".hex (107 bytes)\nFolders not converted: photos, docs"},
         {{photos}, {}, "Folder not converted: photos", "Folder not converted: photos"},
-        {{photos, docs}, {}, "Folders not converted: photos, docs",
+        {{photos, docs},
+         {},
+         "Folders not converted: photos, docs",
          "Folders not converted: photos, docs"},
     };
     for (const Case& c : cases) {
@@ -411,8 +413,8 @@ TEST_F(WindowControllerTest, FoldersGivenAreLeftOutAndNamed) {
         window.Apply(*window.controller->StartGiven(c.given));
         window.RunToEnd();
         EXPECT_EQ(window.remembered, c.converted);
-        const std::string shown = std::regex_replace(window.status, std::regex("Saved [^ ]* "),
-                                                     "Saved ... ");
+        const std::string shown =
+            std::regex_replace(window.status, std::regex("Saved [^ ]* "), "Saved ... ");
         EXPECT_EQ(shown, c.status);
         EXPECT_EQ(window.tooltip, c.tooltip);
         EXPECT_FALSE(window.converting);

@@ -30,16 +30,18 @@ std::vector<std::string> Arguments() {
 
 // Help, the version or a usage error: to the console the program was started from, else in
 // a message box.
-void Tell(const std::string& message, int status) {
-    HANDLE out = GetStdHandle(status == 0 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+void Tell(const CommandLineExit& exit) {
+    const DWORD stream = exit.status == 0 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    HANDLE out = GetStdHandle(stream);
     if ((!out || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
-        out = GetStdHandle(status == 0 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+        out = GetStdHandle(stream);
     DWORD written = 0;
     if (out && out != INVALID_HANDLE_VALUE &&
-        WriteFile(out, message.data(), static_cast<DWORD>(message.size()), &written, nullptr))
+        WriteFile(out, exit.text.data(), static_cast<DWORD>(exit.text.size()), &written, nullptr))
         return;
-    MessageBoxW(nullptr, quarvel::ToWide(message).c_str(), L"Quarvel",
-                status == 0 ? MB_ICONINFORMATION : MB_ICONERROR);
+    const std::string& box = exit.boxText.empty() ? exit.text : exit.boxText;
+    MessageBoxW(nullptr, quarvel::ToWide(box).c_str(), L"Quarvel",
+                exit.status == 0 ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
 // The window's thread as an apartment of its own, for the whole of its window's life: screen
@@ -85,7 +87,7 @@ int RunWindow(HINSTANCE instance, const std::vector<std::string>& files) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const auto answer = quarvel::ParseWindowCommandLine(quarvel::Arguments());
     if (const auto* exit = std::get_if<quarvel::CommandLineExit>(&answer)) {
-        quarvel::Tell(exit->text, exit->status);
+        quarvel::Tell(*exit);
         return exit->status;
     }
     const auto& options = std::get<quarvel::WindowStartOptions>(answer);

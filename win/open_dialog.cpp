@@ -33,6 +33,8 @@ bool TOpenDialog::Execute() {
     dialog.hwndOwner = owner_;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = quarvel::kMaxPath;
+    dialog.lpstrFilter = L"All files (*.*)\0*.*\0"; // any file converts
+    dialog.nFilterIndex = 1;
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog))
         return false;

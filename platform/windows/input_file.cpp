@@ -86,8 +86,9 @@ void InputFile::Open(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A folder cannot be opened as a file: Windows calls that access denied.
-        throw EInOutError(error == ERROR_ACCESS_DENIED && windows::IsFolder(wide) ? kErrIsDirectory
-                                                                         : static_cast<int>(error));
+        throw EInOutError(error == ERROR_ACCESS_DENIED && windows::IsFolder(wide)
+                              ? kErrIsDirectory
+                              : static_cast<int>(error));
     }
     Adopt(HandleToInt(file), false);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cwctype>
 #include <string_view>
 
@@ -77,6 +78,13 @@ std::wstring FullPath(const std::wstring& path) {
 
 bool IsDevicePath(const std::wstring& path) {
     return path.starts_with(kDevicePrefix);
+}
+
+std::wstring OutputDevice(const std::string& path) {
+    std::string name = path.ends_with(':') ? path.substr(0, path.size() - 1) : path;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "NUL" ? L"\\\\.\\NUL" : name == "CON" ? L"CONOUT$" : L"";
 }
 
 bool IsFolder(const std::wstring& path) {

@@ -16,6 +16,11 @@ inline constexpr std::size_t kMaxExtendedPath = 32767;
 // A path already in the "\\?\" or "\\.\" namespace is taken as it is written.
 int ExtendedPath(const std::string& path, std::wstring& wide);
 
+// The device an output path names as a whole, to be written into as a character device is
+// on POSIX: "NUL" (the discard) and "CON" (the console), in any case, with or without a
+// trailing ":"; empty for any other path, which ExtendedPath checks.
+std::wstring OutputDevice(const std::string& path);
+
 // True for a path in the device namespace (\\.\pipe\name, \\.\COM1).
 bool IsDevicePath(const std::wstring& path);
 

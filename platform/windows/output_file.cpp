@@ -280,6 +280,8 @@ bool CopyOver(HANDLE scratch, HANDLE target, LARGE_INTEGER size) {
 
 OutputFile::OutputFile(const std::string& path, Existing existing, const CancelFlag* cancel)
     : path_(path), existing_(existing), cancel_(cancel) {
+    if (!windows::OutputDevice(path).empty())
+        return OpenStream();
     const std::wstring target = TargetPath(path);
     const TargetState state = Inspect(path, target);
     if (state.exists) {
@@ -307,6 +309,17 @@ OutputFile::OutputFile(const std::string& path, Existing existing, const CancelF
             throw CreateFileError(path, static_cast<int>(error));
         OpenInPlace();
     }
+    buffer_.reserve(kBufferSize);
+}
+
+// A device has nothing to replace: it is written into as it stands, as type > NUL would.
+void OutputFile::OpenStream() {
+    mode_ = Mode::kStream;
+    const HANDLE file = Calls().createFile(windows::OutputDevice(path_).c_str(), GENERIC_WRITE,
+                                           kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw CreateFileError(path_, static_cast<int>(::GetLastError()));
+    fd_ = HandleToInt(file);
     buffer_.reserve(kBufferSize);
 }
 
@@ -387,7 +400,7 @@ void OutputFile::ForgetTemporary() {
 // to a rename, see CommitBeside). Windows opens no file marked for deletion (Wine does):
 // the temporary file's mark is cleared while the reader is opened.
 std::optional<WrittenFile> OutputFile::ReadBack() const {
-    if (fd_ < 0 || mode_ == Mode::kStandardOutput)
+    if (fd_ < 0 || mode_ == Mode::kStandardOutput || mode_ == Mode::kStream)
         return std::nullopt;
     const HANDLE file = IntToHandle(fd_);
     const bool marked = mode_ == Mode::kNamed; // until Commit puts it in place
@@ -433,7 +446,7 @@ void OutputFile::WriteOut(std::string_view bytes) {
 }
 
 std::optional<FileIdentity> OutputFile::Overwrites() const {
-    if (mode_ == Mode::kScratch)
+    if (mode_ == Mode::kScratch || mode_ == Mode::kStream)
         return std::nullopt;
     if (mode_ == Mode::kStandardOutput)
         return IdentityOf(IntToHandle(fd_));
@@ -455,7 +468,7 @@ std::optional<FileIdentity> OutputFile::Overwrites() const {
 
 void OutputFile::Commit() {
     Flush();
-    if (mode_ == Mode::kStandardOutput || mode_ == Mode::kScratch)
+    if (mode_ == Mode::kStandardOutput || mode_ == Mode::kScratch || mode_ == Mode::kStream)
         return;
     if (mode_ == Mode::kInPlace)
         return CommitInPlace();

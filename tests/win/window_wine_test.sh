@@ -61,10 +61,12 @@ controls_show() { probe controls | grep -qF -- "$1"; }
 status_is() { probe controls | grep -qxF -- "Static 163,8 430x25 visible enabled \"$1\""; }
 focus_is() { [ "$(probe focus)" = "$1" ]; }
 text_is() { [ "$(probe text)" = "$1" ]; }
-# The open dialog shows the file's folder, with the file's name to confirm.
+# The open dialog shows the file's folder, with the file's name to confirm, and offers every
+# file.
 dialog_offers() {
   probe box Open >"$work/dialog"
-  grep -qxF "Edit \"$1\"" "$work/dialog" && grep -qF "\"$(basename "$work")\"" "$work/dialog"
+  grep -qxF "Edit \"$1\"" "$work/dialog" && grep -qF "\"$(basename "$work")\"" "$work/dialog" &&
+    grep -qxF 'ComboBox "All files (*.*)"' "$work/dialog"
 }
 program_ended() {
   local state
@@ -144,7 +146,23 @@ scenario_slash_question_mark_shows_the_help() {
   window_pid=$!
   wait_until "the help box shows" box_shows Quarvel
   probe box Quarvel >"$work/box"
-  printf 'title "Quarvel"\nButton "OK"\nStatic "%s\n"\n' "$(cat "$work/help")" | diff - "$work/box"
+  # A list, not columns: the box's font aligns none.
+  diff - "$work/box" <<'END'
+title "Quarvel"
+Button "OK"
+Static "Usage: quarvel [options] [FILE...]
+Turns any file into a hex listing, shown and saved beside it as FILE.hex.
+
+Options:
+-h, --help: Displays help on commandline options.
+/?: Displays this help, as --help does.
+-v, --version: Displays version information.
+--: Ends the options: every later argument is a file.
+
+Arguments:
+[FILE...]: Files to convert at start, each in turn.
+"
+END
   keys_to Quarvel Return
   wait_until "the program ends once the box is closed" program_ended
   wait "$window_pid" || true

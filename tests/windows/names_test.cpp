@@ -2,6 +2,7 @@
 // (platform/windows/names.cpp).
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/windows/names.h"
 #include "platform/windows/wide.h"
 #include "tests/gtest_extra.h"
 #include "tests/windows/windows_test.h"
@@ -44,6 +45,21 @@ TEST_F(WindowsTest, RefusesTargetNamesNoFileCanHaveBeforeWriting) {
                          "Cannot create file \"" + c.path + "\". " + c.why);
     }
     EXPECT_EQ(dir.Entries(), "");
+}
+
+// Only NUL and CON named as a whole path are devices to write into; a device name in a
+// folder, with an extension or of another device is refused above.
+TEST(OutputDeviceTest, OnlyNulAndConAsTheWholePath) {
+    const struct {
+        const char* path;
+        const wchar_t* device;
+    } cases[] = {
+        {"NUL", L"\\\\.\\NUL"}, {"nul:", L"\\\\.\\NUL"}, {"CON", L"CONOUT$"},
+        {"Con:", L"CONOUT$"},   {"sub\\NUL", L""},       {"NUL.hex", L""},
+        {"COM1", L""},          {"NUL ", L""},           {"\\\\.\\NUL", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windows::OutputDevice(c.path), std::wstring(c.device)) << c.path;
 }
 
 // Windows refuses a path of MAX_PATH characters or more without the "\\?\" prefix; Wine
