@@ -62,19 +62,29 @@ EOF
   check "listing of a \\\\?\\ path" "$listing" "$(cat a.bin.hex; echo .)"
 
   # NUL and CON named as a whole by -o are written into, as /dev/null and a terminal are on
-  # Linux, for listings and decoded bytes alike: nothing is made or replaced.
-  entries() { ls -l --time-style=+%s.%N | grep -v -e ' out.txt$' -e ' err.txt$'; }
-  for target in NUL nul: CON; do
-    for args in "a.bin" "--decode -f a.bin.hex"; do
+  # Linux, for listings and decoded bytes alike: nothing is made or replaced. CON is the
+  # console, which Wine makes of a terminal (it expands tabs and moves the cursor); with no
+  # console, as here, it cannot be opened.
+  entries() { ls -l --time-style=+%s.%N | grep -v -e '^total' -e ' out.txt$' -e ' err.txt$'; }
+  for args in "a.bin" "--decode -f a.bin.hex"; do
+    for target in NUL nul:; do
       before=$(entries)
       cli -o "$target" $args > out.txt 2> err.txt
       check "-o $target $args: exit status" 0 $?
       check "-o $target $args: nothing made or replaced" "$before" "$(entries)"
-      if [ "$target" = CON ]; then # Wine's console is the program's standard output here
-        [ "$args" = a.bin ] && expected="$listing" || expected="$(cat a.bin; echo .)"
-        check "-o CON $args: the console shows it" "$expected" "$(cat out.txt; echo .)"
-      fi
+      check "-o $target $args: nothing else written" "" "$(cat out.txt err.txt)"
     done
+    cli -o CON $args 2> err.txt
+    check "-o CON $args without a console: exit status" 1 $?
+    check "-o CON $args without a console: message" \
+      "quarvel-cli: ${args##* }: Cannot create file \"CON\". Invalid handle" "$(cat err.txt)"
+    before=$(entries)
+    LC_ALL=C.UTF-8 script -qec "/usr/lib/wine/wine64 '$exe' -o CON $args" /dev/null > out.txt
+    check "-o CON $args in a console: exit status" 0 $?
+    check "-o CON $args in a console: nothing made or replaced" "$before" "$(entries)"
+    [ "$args" = a.bin ] && shown=$';a.bin_0:\nCDATA 0x41\n.' || shown=A.
+    check "-o CON $args in a console: shown" "$shown" \
+      "$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' out.txt | tr -d '\r' | tr -s ' \t' ' '; echo .)"
   done
   rm out.txt
   # Any other device, or a pipe, named by -o is never replaced.

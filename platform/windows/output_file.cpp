@@ -280,8 +280,10 @@ bool CopyOver(HANDLE scratch, HANDLE target, LARGE_INTEGER size) {
 
 OutputFile::OutputFile(const std::string& path, Existing existing, const CancelFlag* cancel)
     : path_(path), existing_(existing), cancel_(cancel) {
-    if (!windows::OutputDevice(path).empty())
-        return OpenStream();
+    if (!windows::OutputDevice(path).empty()) {
+        OpenStream();
+        return;
+    }
     const std::wstring target = TargetPath(path);
     const TargetState state = Inspect(path, target);
     if (state.exists) {
