@@ -5,13 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-# Every tree here fails on a compiler warning.
+# Every tree here fails on a compiler warning. The plain tree is a Release build and the
+# sanitizer's RelWithDebInfo, so that both build types are kept free of warnings: GCC warns
+# of some things only at Release's -O3.
 strict=-DQUARVEL_WARNINGS_AS_ERRORS=ON
 
-scripts/build.sh build $strict
+scripts/build.sh build $strict -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j2
 
-scripts/build.sh build-asan $strict -DQUARVEL_SANITIZE=ON -DQUARVEL_BUILD_BENCH=OFF
+scripts/build.sh build-asan $strict -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_SANITIZE=ON \
+  -DQUARVEL_BUILD_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j2
 
 # The decoder under libFuzzer for 60 s, from a few real listings, where clang is installed.

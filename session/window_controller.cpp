@@ -225,7 +225,7 @@ void WindowController::EndRun(const StatusText& last, WindowUpdate& update) {
     for (const FileVerdict& verdict : verdicts_)
         view.tooltip += (view.tooltip.empty() ? "" : "\n") + verdict.statusLine;
     if (!folders_.empty())
-        view.tooltip += "\n" + WithFoldersNotConverted({}, folders_).Whole();
+        view.tooltip.append("\n").append(WithFoldersNotConverted({}, folders_).Whole());
     update.status = view;
 }
 
