@@ -131,15 +131,18 @@ bool DecodeOne(const std::string& path, const Options& options) {
     });
 }
 
-// The last output of a run (help, version): writes text and closes standard output, so
-// that a failure to write it (a full device, say) is seen; it is reported and gives false.
-bool WriteAndCloseStandardOutput(const std::string& text) {
-    const bool written = std::fputs(text.c_str(), stdout) >= 0;
-    const bool closed = std::fclose(stdout) == 0;
-    if (written && closed)
+// The last output of a run (help, version): written as listings are to standard output, so
+// that a closed or full one is seen; it is reported and gives false.
+bool WriteToStandardOutput(const std::string& text) {
+    try {
+        quarvel::OutputFile out = quarvel::OutputFile::StandardOutput();
+        out.Write(text);
+        out.Commit();
         return true;
-    Report(std::string(quarvel::OutputFile::kStandardOutput), quarvel::OsReason(errno));
-    return false;
+    } catch (const std::exception& e) {
+        Report(std::string(quarvel::OutputFile::kStandardOutput), e.what());
+        return false;
+    }
 }
 
 } // namespace
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
     const auto parsed = quarvel::cli::ParseOptions(quarvel::ProgramArguments(argc, argv));
     if (const auto* exit = std::get_if<quarvel::CommandLineExit>(&parsed)) {
         if (exit->status == 0)
-            return WriteAndCloseStandardOutput(exit->text) ? 0 : 1;
+            return WriteToStandardOutput(exit->text) ? 0 : 1;
         quarvel::WriteStandardError(exit->text);
         return exit->status;
     }

@@ -104,13 +104,22 @@ check "long name: exit status" 0 $?
 check "long name: listing" ";${name}_0:"$'\r\nCDATA\t0x42\r\n.' "$(cat "$name.hex"; echo .)"
 rm "$name" "$name.hex"
 
-# --help and --version report a failed write.
-"$cli" --help > /dev/full 2> err.txt
-check "--help into a full device: exit status" 1 $?
-check "--help into a full device: message" \
-  "quarvel-cli: <standard output>: No space left on device" "$(cat err.txt)"
-"$cli" --version > /dev/full 2> /dev/null
-check "--version into a full device: exit status" 1 $?
+# --help and --version report a failed write, as listings do: into a full device or a closed
+# standard output.
+while IFS='|' read -r option into reason; do
+  case $into in
+    full) "$cli" "$option" > /dev/full 2> err.txt ;;
+    closed) "$cli" "$option" >&- 2> err.txt ;;
+  esac
+  check "$option into a $into standard output: exit status" 1 $?
+  check "$option into a $into standard output: message" \
+    "quarvel-cli: <standard output>: Stream write error: $reason" "$(cat err.txt)"
+done <<'EOF'
+--help|full|No space left on device
+--version|full|No space left on device
+--help|closed|Bad file descriptor
+--version|closed|Bad file descriptor
+EOF
 
 # Errors that used to show only a number.
 ln -s loop2 loop1
