@@ -235,7 +235,7 @@ CommandLineAnswer<Options> ParseOptions(const std::vector<std::string>& args,
             if (!options.name)
                 return NeedsValue(option, "a name");
             if (const std::string problem = LabelNameProblem(*options.name); !problem.empty())
-                return UsageError("the name '" + *options.name +
+                return UsageError("the name '" + ShortenedName(*options.name) +
                                   "' cannot stand in labels: " + problem);
             convertOption = option;
         } else if (arg.Is("-s", "--offset")) {

@@ -76,4 +76,19 @@ std::string ShownName(std::string_view text) {
     return shown;
 }
 
+std::string ShortenedName(std::string_view name) {
+    constexpr std::size_t kWhole = 80, kKept = 32;
+    if (name.size() <= kWhole)
+        return ShownName(name);
+    const auto continues = [&](std::size_t at) {
+        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    };
+    std::size_t headEnd = kKept, tailStart = name.size() - kKept;
+    while (headEnd > 0 && continues(headEnd))
+        --headEnd;
+    while (tailStart < name.size() && continues(tailStart))
+        ++tailStart;
+    return ShownName(name.substr(0, headEnd)) + "..." + ShownName(name.substr(tailStart));
+}
+
 } // namespace quarvel

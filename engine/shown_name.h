@@ -14,4 +14,8 @@ namespace quarvel {
 // shown text again changes nothing.
 std::string ShownName(std::string_view text);
 
+// A name as a message line quotes it: shown whole up to 80 bytes; a longer one (a refused
+// name of thousands) by its first and last 32 bytes, cut between characters, around "...".
+std::string ShortenedName(std::string_view name);
+
 } // namespace quarvel

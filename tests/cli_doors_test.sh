@@ -205,8 +205,9 @@ check "-n of 4092 bytes: decodes to the same bytes" ABCDEFGHIJKLMNOPQR \
   "$("$cli" --decode --stdout long.hex)"
 "$cli" -n "${longest}n" -o long2.hex ab.bin 2> err.txt
 check "-n of 4093 bytes: exit status" 2 $?
-check "-n of 4093 bytes: message" "cannot stand in labels: it is longer than 4092 bytes in the listing's code page" \
-  "$(head -n 1 err.txt | sed 's/.*n'"'"' //')"
+check "-n of 4093 bytes: message, the name by its ends" \
+  "quarvel-cli: the name '$(printf 'n%.0s' $(seq 32))...$(printf 'n%.0s' $(seq 32))' cannot stand in labels: it is longer than 4092 bytes in the listing's code page" \
+  "$(head -n 1 err.txt)"
 check "-n of 4093 bytes: nothing written" none "$(kind long2.hex)"
 rm -f long.hex
 

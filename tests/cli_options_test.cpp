@@ -224,28 +224,28 @@ TEST(ParseOptions, RefusesNamesALabelCannotHold) {
     }
 }
 
-// A label's name is counted in bytes of the listing's code page, where "\xC3\xA9" is one.
+// A label's name is counted in bytes of the listing's code page, where "\xC3\xA9" is one. A
+// name refused is quoted by its ends.
 TEST(ParseOptions, TakesNamesUpToTheLongestLabelTheDecoderReads) {
     const std::string tooLong = "it is longer than 4092 bytes in the listing's code page";
+    std::string accented;
+    for (int i = 0; i < 4092; ++i)
+        accented += "\xC3\xA9";
     const struct {
         std::string name;
-        bool taken;
+        std::string quoted; // in the refusal; none where the name is taken
     } cases[] = {
-        {std::string(4092, 'a'), true},
-        {std::string(4093, 'a'), false},
-        {[] {
-             std::string e;
-             for (int i = 0; i < 4092; ++i)
-                 e += "\xC3\xA9";
-             return e;
-         }(),
-         true},
-        {std::string(4092, 'a') + "\xC3\xA9", false},
+        {std::string(4092, 'a'), ""},
+        {std::string(4093, 'a'), std::string(32, 'a') + "..." + std::string(32, 'a')},
+        {accented, ""},
+        {std::string(4092, 'a') + "\xC3\xA9",
+         std::string(32, 'a') + "..." + std::string(30, 'a') + "\xC3\xA9"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Parsed({"-n", c.name, "a"}), c.taken ? "convert name=" + c.name + " [a]"
-                                                       : "usage error: the name '" + c.name +
-                                                             "' cannot stand in labels: " + tooLong)
+        EXPECT_EQ(Parsed({"-n", c.name, "a"}), c.quoted.empty()
+                                                   ? "convert name=" + c.name + " [a]"
+                                                   : "usage error: the name '" + c.quoted +
+                                                         "' cannot stand in labels: " + tooLong)
             << c.name.size() << " bytes";
     }
 }

@@ -50,5 +50,32 @@ TEST(ShownName, EscapesWhatATerminalWouldObeyAndNothingElse) {
         EXPECT_EQ(ShownName(c.text), c.shown) << c.what;
 }
 
+// A long name is quoted by its ends, never cut inside a character, and shown.
+TEST(ShortenedName, KeepsShortNamesAndTheEndsOfLongOnes) {
+    const auto repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i)
+            all += text;
+        return all;
+    };
+    const std::string eighty(80, 'n');
+    // "é" across bytes 31 and 32 of the head, and across the tail's first byte.
+    const std::string wide = std::string(31, 'a') + "\xC3\xA9" + std::string(100, 'n') +
+                             "\xC3\xA9" + std::string(31, 'z');
+    const struct {
+        std::string name, shortened;
+    } cases[] = {
+        {"", ""},
+        {eighty, eighty},
+        {eighty + "x", std::string(32, 'n') + "..." + std::string(31, 'n') + "x"},
+        {std::string(40, 'a') + std::string(4000, 'n') + std::string(40, 'z'),
+         std::string(32, 'a') + "..." + std::string(32, 'z')},
+        {wide, std::string(31, 'a') + "..." + std::string(31, 'z')},
+        {repeated("\x1B", 100), repeated("\\x1B", 32) + "..." + repeated("\\x1B", 32)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortenedName(c.name), c.shortened) << c.name.size();
+}
+
 } // namespace
 } // namespace quarvel
