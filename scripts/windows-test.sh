@@ -173,13 +173,48 @@ download_cases() (
     "$(unzip -p "$zip" "$top/README.txt" | head -n 1 | tr -d '\r')"
   check "winpthreads' notice is shipped" "Files: mingw-w64-libraries/winpthreads/*" \
     "$(unzip -p "$zip" "$top/mingw-w64-License.txt" | grep -m 1 -F 'winpthreads/*' | tr -d '\r')"
-  for exe in Quarvel.exe quarvel-cli.exe; do
+  # Each program's resources, and its version record as Explorer's properties show it.
+  version_record() { # DESCRIPTION INTERNAL_NAME FILE_NAME
+    cat <<EOF
+1 VERSIONINFO
+ FILEVERSION ${version//./, }
+ PRODUCTVERSION ${version//./, }
+ FILEFLAGSMASK 0x3f
+ FILEOS 0x40004
+ FILETYPE 0x1
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904E4"
+    BEGIN
+      VALUE "FileDescription", "$1"
+      VALUE "FileVersion", "$version"
+      VALUE "InternalName", "$2"
+      VALUE "LegalCopyright", "Copyright (C) 2026 Quarvel maintainers"
+      VALUE "OriginalFilename", "$3"
+      VALUE "ProductName", "Quarvel"
+      VALUE "ProductVersion", "$version"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1252
+  END
+END
+EOF
+  }
+  while IFS='|' read -r exe description internal_name; do
     unzip -p "$zip" "$top/$exe" > "$exe"
-    check "$exe: version record, icon and manifest" \
+    x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc > "$exe.rc"
+    check "$exe: icon, manifest and version record" \
       $'"MAINICON" 14 /* RT_GROUP_ICON */\n1 24 /* RT_MANIFEST */\n1 VERSIONINFO' \
-      "$(x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc |
-        grep -E '^1 VERSIONINFO|^"MAINICON" 14|^1 24 ' | LC_ALL=C sort)"
-  done
+      "$(grep -E '^1 VERSIONINFO|^"MAINICON" 14|^1 24 ' "$exe.rc" | LC_ALL=C sort)"
+    check "$exe: the version record" "$(version_record "$description" "$internal_name" "$exe")" \
+      "$(sed -n '/^1 VERSIONINFO/,/^END/p' "$exe.rc")"
+  done <<'EOF'
+Quarvel.exe|Quarvel converter|Quarvel
+quarvel-cli.exe|Quarvel command line|quarvel-cli
+EOF
   local in_msi
   in_msi=$(mktemp -d)
   msiextract -C "$in_msi" "$OLDPWD/$dir/quarvel-$version-win64.msi" > /dev/null
@@ -188,6 +223,19 @@ download_cases() (
     check "$file: the same in the zip and the installer" 0 $?
   done
   rm -rf "$in_msi"
+
+  # The installer's entry in Settings > Apps: its icon, and its folder and README, which
+  # the install sets once the folder is known.
+  local msi=$OLDPWD/$dir/quarvel-$version-win64.msi
+  check "the Apps entry's icon" Quarvel.ico \
+    "$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ARPPRODUCTICON\t//p')"
+  msiinfo extract "$msi" Icon.Quarvel.ico | cmp -s - "$OLDPWD/win/quarvel.ico"
+  check "the Apps entry's icon is the programs'" 0 $?
+  check "the Apps entry's folder and README" \
+    $'ARPINSTALLLOCATION\t[INSTALLDIR]\nARPREADME\t[INSTALLDIR]README.txt' \
+    "$(msiinfo export "$msi" CustomAction | tr -d '\r' |
+      awk -F '\t' '$2 == 51 && $3 ~ /^ARP/ { print $3 "\t" $4 }' | LC_ALL=C sort)"
+
   finish
 )
 download_cases
