@@ -5,13 +5,14 @@
 # under it; the last: a FAT file system through FUSE for the save tests); the line after
 # dpkg-dev: the icons' renderer and what the install test checks the package, man pages and
 # metadata with; the line after the fonts: what reads the window through AT-SPI, as a
-# screen reader does, and the screen reader whose speech the window's test reads. It also fetches Scintilla's source for the Windows window into
-# .cache/scite. A no-op when all are there.
+# screen reader does, and the screen reader whose speech the window's test reads. It also
+# fetches Debian's source package of Scintilla, for the Windows window, into
+# .cache/scite-source and unpacks it into .cache/scite. A no-op when all are there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake g++ make pkg-config clang-format
+  cmake g++ make pkg-config clang-format git
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   fonts-dejavu-core
   python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon orca
@@ -31,8 +32,10 @@ sudo=""
 updated=""
 
 # apt-get source needs the Debian entry to list source packages too.
+source_package=.cache/scite-source
+have_source_package() { compgen -G "$source_package/scite_*.dsc" > /dev/null; }
 debian_sources=/etc/apt/sources.list.d/debian.sources
-if [ ! -d .cache/scite ] && [ -f "$debian_sources" ] && ! grep -q '^Types:.*deb-src' "$debian_sources"; then
+if ! have_source_package && [ -f "$debian_sources" ] && ! grep -q '^Types:.*deb-src' "$debian_sources"; then
   $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$debian_sources"
   $sudo apt-get update
   updated=1
@@ -47,13 +50,31 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Scintilla, the Windows window's text area, comes with Debian's scite source package;
-# the cross-build compiles it from here (nothing of it is in the repository).
-if [ ! -d .cache/scite ]; then
+# Scintilla, the Windows window's text area, comes with Debian's scite source package; the
+# cross-build compiles it from .cache/scite (nothing of it is in the repository). The package
+# itself (.dsc and tarballs) stays in .cache/scite-source: the source archive beside the
+# download carries it, and the tree is unpacked again whenever it is not that package's.
+if ! have_source_package; then
   fetch=$(mktemp -d)
   chmod 755 "$fetch" # apt downloads as its own user
-  (cd "$fetch" && apt-get source -qq scite > /dev/null)
+  (cd "$fetch" && apt-get source --download-only -qq scite > /dev/null)
   mkdir -p .cache
-  mv "$fetch"/scite-*/ .cache/scite
-  rm -rf "$fetch"
+  rm -rf "$source_package"
+  mv "$fetch" "$source_package"
+fi
+dsc=("$source_package"/scite_*.dsc)
+if [ ${#dsc[@]} -ne 1 ]; then
+  echo "$0: more than one scite package in $source_package: keep one" >&2
+  exit 1
+fi
+package_version=$(sed -n 's/^Version: //p' "${dsc[0]}")
+tree_version=$(dpkg-parsechangelog -l .cache/scite/debian/changelog -S Version 2> /dev/null || true)
+if [ "$tree_version" != "$package_version" ]; then
+  rm -rf .cache/scite
+  # Quiet unless it fails: gpgv says it has no key for the uploader's signature (apt checked
+  # the files against Debian's signed index as it fetched them).
+  if ! said=$(dpkg-source -q --no-copy -x "${dsc[0]}" .cache/scite 2>&1); then
+    printf '%s\n' "$said" >&2
+    exit 1
+  fi
 fi

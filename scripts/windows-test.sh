@@ -183,9 +183,17 @@ EOF
   finish
 )
 # The download: one folder holding the programs, README.txt for Windows users (CR LF),
-# LICENSE.txt and the notices of the code linked in; the installer holds the same files.
+# LICENSE.txt and the notices of the code linked in; the installer holds the same files;
+# beside them the source archive, of what git has (none from an unpacked source archive).
 (cd "$dir" && cpack -G ZIP > /dev/null)
 cmake --build "$dir" --target windows_installer > /dev/null
+in_git=""
+if [ "$(git rev-parse --show-toplevel 2> /dev/null)" = "$PWD" ]; then
+  in_git=yes
+  cmake --build "$dir" --target source_archive > /dev/null
+else
+  echo "Not a git checkout: no source archive made or checked"
+fi
 download_cases() (
   set +e
   source tests/check.sh
@@ -203,13 +211,56 @@ download_cases() (
     "$(unzip -p "$zip" "$top/README.txt" | head -n 1 | tr -d '\r')"
   check "winpthreads' notice is shipped" "Files: mingw-w64-libraries/winpthreads/*" \
     "$(unzip -p "$zip" "$top/mingw-w64-License.txt" | grep -m 1 -F 'winpthreads/*' | tr -d '\r')"
-  for exe in Quarvel.exe quarvel-cli.exe; do
-    unzip -p "$zip" "$top/$exe" > "$exe"
-    check "$exe: version record, icon and manifest" \
-      $'"MAINICON" 14 /* RT_GROUP_ICON */\n1 24 /* RT_MANIFEST */\n1 VERSIONINFO' \
-      "$(x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc |
-        grep -E '^1 VERSIONINFO|^"MAINICON" 14|^1 24 ' | LC_ALL=C sort)"
+  local readme
+  readme=$(unzip -p "$zip" "$top/README.txt" | tr -d '\r')
+  check "README.txt: no placeholder for the version" 0 "$(grep -c VERSION <<<"$readme")"
+  for file in "quarvel-$version-win64.zip" "quarvel-$version-win64.msi" \
+    "quarvel-$version-src.tar.gz"; do
+    check "README.txt names $file" yes "$(grep -qF "$file" <<<"$readme" && echo yes)"
   done
+
+  # Each program's resources, and its version record as Explorer's properties show it.
+  version_record() { # DESCRIPTION INTERNAL_NAME FILE_NAME
+    cat <<EOF
+1 VERSIONINFO
+ FILEVERSION ${version//./, }
+ PRODUCTVERSION ${version//./, }
+ FILEFLAGSMASK 0x3f
+ FILEOS 0x40004
+ FILETYPE 0x1
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904E4"
+    BEGIN
+      VALUE "FileDescription", "$1"
+      VALUE "FileVersion", "$version"
+      VALUE "InternalName", "$2"
+      VALUE "LegalCopyright", "Copyright (C) 2026 Quarvel maintainers"
+      VALUE "OriginalFilename", "$3"
+      VALUE "ProductName", "Quarvel"
+      VALUE "ProductVersion", "$version"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1252
+  END
+END
+EOF
+  }
+  while IFS='|' read -r exe description internal_name; do
+    unzip -p "$zip" "$top/$exe" > "$exe"
+    x86_64-w64-mingw32-windres -J coff -i "$exe" -O rc > "$exe.rc"
+    check "$exe: icon, manifest and version record" \
+      $'"MAINICON" 14 /* RT_GROUP_ICON */\n1 24 /* RT_MANIFEST */\n1 VERSIONINFO' \
+      "$(grep -E '^1 VERSIONINFO|^"MAINICON" 14|^1 24 ' "$exe.rc" | LC_ALL=C sort)"
+    check "$exe: the version record" "$(version_record "$description" "$internal_name" "$exe")" \
+      "$(sed -n '/^1 VERSIONINFO/,/^END/p' "$exe.rc")"
+  done <<'EOF'
+Quarvel.exe|Quarvel converter|Quarvel
+quarvel-cli.exe|Quarvel command line|quarvel-cli
+EOF
   local in_msi
   in_msi=$(mktemp -d)
   msiextract -C "$in_msi" "$OLDPWD/$dir/quarvel-$version-win64.msi" > /dev/null
@@ -218,6 +269,56 @@ download_cases() (
     check "$file: the same in the zip and the installer" 0 $?
   done
   rm -rf "$in_msi"
+
+  # The installer's entry in Settings > Apps: its icon, and its folder and README, which
+  # the install sets once the folder is known.
+  local msi=$OLDPWD/$dir/quarvel-$version-win64.msi
+  check "the Apps entry's icon" Quarvel.ico \
+    "$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ARPPRODUCTICON\t//p')"
+  msiinfo extract "$msi" Icon.Quarvel.ico | cmp -s - "$OLDPWD/win/quarvel.ico"
+  check "the Apps entry's icon is the programs'" 0 $?
+  check "the Apps entry's folder and README" \
+    $'ARPINSTALLLOCATION\t[INSTALLDIR]\nARPREADME\t[INSTALLDIR]README.txt' \
+    "$(msiinfo export "$msi" CustomAction | tr -d '\r' |
+      awk -F '\t' '$2 == 51 && $3 ~ /^ARP/ { print $3 "\t" $4 }' | LC_ALL=C sort)"
+
+  [ -n "$in_git" ] || { finish; return; }
+  # The source archive: the repository's HEAD, the Debian source package Scintilla's tree
+  # was unpacked from, and the versions of the packages the programs were built with.
+  tar -xzf "$OLDPWD/$dir/quarvel-$version-src.tar.gz"
+  local source=quarvel-$version
+  check "the source archive's one folder" "$source" \
+    "$(tar -tzf "$OLDPWD/$dir/quarvel-$version-src.tar.gz" | cut -d / -f 1 | sort -u)"
+  check "the source archive holds what HEAD has (diff: HEAD < > archive)" "" \
+    "$(diff <(git -C "$OLDPWD" ls-tree -r --name-only HEAD | LC_ALL=C sort) \
+      <(cd "$source" && find . -type f ! -path './debian-sources/*' ! -name WINDOWS-BUILD.txt |
+        sed 's|^\./||' | LC_ALL=C sort))"
+  for file in CMakeLists.txt engine/listing.cpp win/Unit1.cpp cmake/windows-resources.rc.in \
+    scripts/install-deps.sh; do
+    check "the source archive holds $file" yes "$([ -f "$source/$file" ] && echo yes)"
+  done
+  check "the source archive's Scintilla package" \
+    "$(ls "$OLDPWD/.cache/scite-source")" "$(ls "$source/debian-sources")"
+  dpkg-source -q --no-copy -x "$source"/debian-sources/*.dsc scite > /dev/null 2>&1
+  diff -r scite "$OLDPWD/.cache/scite" > /dev/null
+  check "the Scintilla package unpacks to the tree that was built" 0 $?
+  local notes
+  notes=$(cat "$source/WINDOWS-BUILD.txt")
+  check "WINDOWS-BUILD.txt names the download" \
+    "Quarvel $version for Windows (quarvel-$version-win64.zip and quarvel-$version-win64.msi)" \
+    "$(head -n 1 <<<"$notes")"
+  for package in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime \
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64; do
+    check "WINDOWS-BUILD.txt: $package" "  $package $(dpkg-query -W -f='${Version}' "$package")" \
+      "$(grep -F "  $package " <<<"$notes")"
+  done
+  local scite
+  scite=$(dpkg-parsechangelog -l "$OLDPWD/.cache/scite/debian/changelog" -S Version)
+  check "WINDOWS-BUILD.txt: scite" \
+    "  scite $scite (source package, in debian-sources/: the Scintilla in Quarvel.exe)" \
+    "$(grep -F '  scite ' <<<"$notes")"
+  check "WINDOWS-BUILD.txt: how to build again" "  scripts/windows-test.sh" \
+    "$(grep -o '^  scripts/windows-test.sh' <<<"$notes")"
   finish
 )
 download_cases

@@ -3,5 +3,5 @@ CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NO
 INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('PathEntry', '=-PATH', '[INSTALLDIR];[~]', 'PathEntry')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)
-INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('RemoveSettings', 98, 'TARGETDIR', '"[System64Folder]reg.exe" delete HKCU\Software\Quarvel /f')
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('RemoveSettings', 98, 'LocalAppDataFolder', '"[System64Folder]reg.exe" delete HKCU\Software\Quarvel /f')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RemoveSettings', 'REMOVE="ALL" AND REMOVESETTINGS', 6700)

@@ -5,7 +5,8 @@
 # (win/installer-files). Other versions are made from those files with make-installer.sh.
 #
 # A silent install puts the programs in the user's programs folder, the Start menu shortcut
-# and "Open with" in place, and leaves the PATH alone; the installed programs convert; a
+# and "Open with" (by the window's name) in place, gives the Apps entry the icon, the folder
+# and the README, and leaves the PATH alone; the installed programs convert; a
 # silent uninstall leaves none of it and keeps the window's settings. Installed with
 # ADDTOPATH=1, quarvel-cli.exe's folder is on the user's PATH until the uninstall;
 # uninstalled with REMOVESETTINGS=1, the settings go too. A newer version, or a rebuild of
@@ -52,6 +53,21 @@ installed_versions() {
         quarvel && shown != "" { print shown; quarvel = 0 }'
   done | sort
 }
+# A value of the installed Quarvel's key among the subkeys of KEY, under HKLM or HKCU: its
+# uninstall entry, which Settings > Apps shows, or its product's registration (which Wine
+# keeps under HKLM\Software\Classes\Installer\Products).
+installed_value() { # KEY NAME
+  local hive
+  for hive in HKLM HKCU; do
+    wine reg query "$hive\\$1" /s 2> /dev/null
+  done | tr -d '\r' | awk -v name="$2" '
+    function flush() { if (quarvel && found) print value; quarvel = found = 0 }
+    /^HKEY/ { flush() }
+    /^ +(DisplayName|ProductName) +REG_SZ +Quarvel$/ { quarvel = 1 }
+    tolower($1) == tolower(name) && $2 ~ /^REG_/ {
+      value = $0; sub(/^ +[^ ]+ +REG_[A-Z_]+ +/, "", value); found = 1 }
+    END { flush() }'
+}
 # The window converts a file named on its command line, on a display of its own: Wine's
 # desktop is started from the display of the server's first window, so a server of its own.
 window_converts() {
@@ -95,6 +111,19 @@ check "the installed files" "$installed_files" "$(ls "$programs" | LC_ALL=C sort
 check "the Start menu shortcut" yes "$([ -f "$shortcut" ] && echo yes)"
 check "Open with Quarvel" "\"$programs_windows\\Quarvel.exe\" \"%1\"" \
   "$(wine reg query "$open_with" /ve | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
+check "Open with's name" "Quarvel converter" \
+  "$(wine reg query "${open_with%%\\shell*}" /v FriendlyAppName | tr -d '\r' |
+    sed -n 's/^ *FriendlyAppName *REG_SZ *//p')"
+while IFS='|' read -r value expected; do
+  check "the Apps entry's $value" "$expected" \
+    "$(installed_value 'Software\Microsoft\Windows\CurrentVersion\Uninstall' "$value")"
+done <<EOF
+InstallLocation|$programs_windows\\
+Readme|$programs_windows\\README.txt
+EOF
+icon=$(installed_value 'Software\Classes\Installer\Products' ProductIcon)
+cmp -s "$(wine winepath -u "${icon:-none}" | tr -d '\r')" "$(dirname "$make_installer")/quarvel.ico"
+check "the Apps entry's icon is the program's" 0 $?
 check "a silent install leaves the PATH alone" 'C:\tools' "$(user_path)"
 printf A > a.bin
 wine "$programs/quarvel-cli.exe" a.bin
