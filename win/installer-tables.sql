@@ -4,4 +4,4 @@ INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES 
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)
 INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('RemoveSettings', 98, 'LocalAppDataFolder', '"[System64Folder]reg.exe" delete HKCU\Software\Quarvel /f')
-INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RemoveSettings', 'REMOVE="ALL" AND REMOVESETTINGS', 6700)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RemoveSettings', 'REMOVE="ALL" AND REMOVESETTINGS AND REMOVESETTINGS <> "0"', 6700)

@@ -144,6 +144,15 @@ wine reg query "$settings" > /dev/null 2>&1
 check "the settings kept unless asked" 0 $?
 check "nothing installed" "" "$(installed_versions)"
 
+# Options are taken by their value: 0 asks for nothing, as no option does.
+msiexec /i "$msi" /qn ADDTOPATH=0
+check "install with ADDTOPATH=0" 0 $?
+check "ADDTOPATH=0 leaves the PATH alone" 'C:\tools' "$(user_path)"
+msiexec /x "$msi" /qn REMOVESETTINGS=0
+check "uninstall with REMOVESETTINGS=0" 0 $?
+wine reg query "$settings" > /dev/null 2>&1
+check "REMOVESETTINGS=0 keeps the settings" 0 $?
+
 msiexec /i "$msi" /qn ADDTOPATH=1
 check "install with ADDTOPATH=1" 0 $?
 check "quarvel-cli.exe's folder put before the PATH" "$programs_windows\\;C:\\tools" "$(user_path)"
