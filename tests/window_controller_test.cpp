@@ -24,7 +24,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -388,35 +387,32 @@ TEST_F(WindowControllerTest, FoldersGivenAreLeftOutAndNamed) {
     struct Case {
         std::vector<std::string> given;
         std::vector<std::string> converted; // in turn
-        const char* status;
-        std::string tooltip;
+        std::string status, tooltip;
     };
+    const std::string savedA = "Saved " + a + ".hex (107 bytes)";
     const Case cases[] = {
         {{photos, a},
          {a},
-         "Saved ... (107 bytes); folder not converted: photos",
-         "Saved " + a + ".hex (107 bytes); folder not converted: photos"},
+         savedA + "; folder not converted: photos",
+         savedA + "; folder not converted: photos"},
         {{a, photos, c, docs},
          {a, c},
          "2 of 2 saved; folders not converted: photos, docs",
-         "Saved " + a + ".hex (107 bytes)\nSaved " + c +
-             ".hex (107 bytes)\nFolders not converted: photos, docs"},
+         savedA + "\nSaved " + c + ".hex (107 bytes)\nFolders not converted: photos, docs"},
         {{photos}, {}, "Folder not converted: photos", "Folder not converted: photos"},
         {{photos, docs},
          {},
          "Folders not converted: photos, docs",
          "Folders not converted: photos, docs"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.status);
         FakeWindow window;
-        window.Apply(*window.controller->StartGiven(c.given));
+        window.Apply(*window.controller->StartGiven(row.given));
         window.RunToEnd();
-        EXPECT_EQ(window.remembered, c.converted);
-        const std::string shown =
-            std::regex_replace(window.status, std::regex("Saved [^ ]* "), "Saved ... ");
-        EXPECT_EQ(shown, c.status);
-        EXPECT_EQ(window.tooltip, c.tooltip);
+        EXPECT_EQ(window.remembered, row.converted);
+        EXPECT_EQ(window.status, row.status);
+        EXPECT_EQ(window.tooltip, row.tooltip);
         EXPECT_FALSE(window.converting);
     }
     // A later run with files only names no folder.
