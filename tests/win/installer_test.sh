@@ -152,6 +152,15 @@ msiexec /x "$msi" /qn REMOVESETTINGS=0
 check "uninstall with REMOVESETTINGS=0" 0 $?
 wine reg query "$settings" > /dev/null 2>&1
 check "REMOVESETTINGS=0 keeps the settings" 0 $?
+# A folder the user has on the PATH already is neither added again nor taken off.
+had="C:\\tools;$programs_windows\\"
+set_user_path "$had"
+msiexec /i "$msi" /qn ADDTOPATH=1
+check "install with ADDTOPATH=1, the folder on the PATH already" 0 $?
+check "the user's PATH entry not added again" "$had" "$(user_path)"
+msiexec /x "$msi" /qn
+check "the user's PATH entry kept by the uninstall" "$had" "$(user_path)"
+set_user_path 'C:\tools'
 
 msiexec /i "$msi" /qn ADDTOPATH=1
 check "install with ADDTOPATH=1" 0 $?
