@@ -71,6 +71,11 @@ extern const int kErrNotOpen;
 // time, and on Windows also its change time.
 // The program's own code, above every errno value and every Windows error code.
 inline constexpr int kErrChanged = 0x10000;
+// A path holding a NUL byte, where the system's calls would cut it short and open another
+// file: refused before any call. (A dropped URI's %00 can make one.)
+inline constexpr int kErrNulInName = 0x10100;
+// The text of kErrNulInName, on every system.
+inline constexpr const char* kNulInNameText = "Holds a NUL byte, which no file name can hold";
 
 // The run time's message for an input error code, with no final period.
 std::string IOErrorMessage(int errorCode);

@@ -36,6 +36,8 @@ std::string IOErrorMessage(int errorCode) {
         return "Bad file descriptor";
     case kErrChanged:
         return "File changed while it was read";
+    case kErrNulInName:
+        return kNulInNameText;
     case ELOOP:
         return "Symbolic link loop, or too many symbolic links";
     case ENXIO:
@@ -72,6 +74,8 @@ namespace {
 
 // Not strerror: it may return a buffer shared by every thread, and saves fail on workers.
 std::string OsReason(int errorCode) {
+    if (errorCode == kErrNulInName) // the program's own code, which the system does not know
+        return kNulInNameText;
     char buffer[256];
     const char* text = ErrorText(::strerror_r(errorCode, buffer, sizeof buffer), buffer);
     std::string reason = text ? text : "Unknown error " + std::to_string(errorCode);

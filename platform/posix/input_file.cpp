@@ -81,6 +81,8 @@ bool InputFile::SameAsOpened() const {
 void InputFile::Open(const std::string& path) {
     if (path.size() >= PATH_MAX)
         throw EInOutError(ENAMETOOLONG);
+    if (path.find('\0') != std::string::npos)
+        throw EInOutError(kErrNulInName);
     if (fd_ >= 0)
         Close();
     // Non-blocking, so that opening a FIFO with no writer yet returns at once.

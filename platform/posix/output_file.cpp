@@ -176,6 +176,8 @@ int WriteAll(int fd, const char* p, std::size_t size, off_t offset) {
 
 OutputFile::OutputFile(const std::string& path, Existing existing, const CancelFlag* cancel)
     : path_(path), existing_(existing), cancel_(cancel) {
+    if (path.find('\0') != std::string::npos)
+        throw CreateFileError(path, kErrNulInName);
     struct stat old;
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)

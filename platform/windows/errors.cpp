@@ -82,6 +82,8 @@ const char* OwnErrorText(int errorCode) {
         return "It is a symbolic link, and files are never written through one";
     case kErrJunction:
         return "It is a junction, and files are never written through one";
+    case kErrNulInName:
+        return kNulInNameText;
     default:
         return nullptr;
     }

@@ -259,6 +259,7 @@ private slots:
     void otherDropsAreRefused_data();
     void otherDropsAreRefused();
     void foldersDroppedAreNamed();
+    void droppedPathWithANulIsRefused();
     void dialogFileSurvivesRestart_data();
     void dialogFileSurvivesRestart();
     void movingIntoTheRoomKeepsTheView_data();
@@ -1110,6 +1111,23 @@ void WindowTest::foldersDroppedAreNamed() {
     QVERIFY(!form_->Converting());
     QCOMPARE(MemoText(), listing);
     QCOMPARE(FolderEntries(), (QStringList{"data.bin", "data.bin.hex"}));
+}
+
+// A dropped URI whose path holds a NUL byte (%00) is refused with a message, never cut
+// short there to convert the file its first part names.
+void WindowTest::droppedPathWithANulIsRefused() {
+    const QString file = MakeFile("d1.bin", Counting(3));
+    QMimeData mime;
+    mime.setUrls({QUrl(QUrl::fromLocalFile(file).toString() + "%00.evil")});
+    QCOMPARE(DragAndDrop(form_.get(), mime), std::make_pair(true, true));
+    WaitUntilIdle();
+    QCOMPARE(shownBoxes.size(), 1u);
+    QCOMPARE(shownBoxes.front().text,
+             QStringLiteral("Holds a NUL byte, which no file name can hold."));
+    QCOMPARE(form_->lblStatus->toolTip(), "Could not convert " + file +
+                                              "\\x00.evil: Holds a NUL byte, which no file "
+                                              "name can hold.");
+    QCOMPARE(FolderEntries(), QStringList{"d1.bin"});
 }
 
 void WindowTest::dialogFileSurvivesRestart_data() {
