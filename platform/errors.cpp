@@ -7,8 +7,12 @@ namespace {
 // are shown, for a message is a C string that a NUL would end.
 std::string Quoted(const std::string& path) {
     std::string quoted;
-    for (const char c : path)
-        quoted += c == '\0' ? std::string("\\x00") : std::string(1, c);
+    for (const char c : path) {
+        if (c == '\0')
+            quoted += "\\x00";
+        else
+            quoted += c;
+    }
     return "\"" + quoted + "\"";
 }
 

@@ -16,6 +16,12 @@ inline std::string_view FileName(std::string_view path) {
     return path.substr(FileNameStart(path));
 }
 
+// Whether path holds a NUL byte, where the system's calls would cut it short: no file has
+// such a name (see kErrNulInName).
+inline bool HoldsNul(std::string_view path) {
+    return path.find('\0') != std::string_view::npos;
+}
+
 // Whether path (UTF-8 on Windows) leads to a folder, through links; false where nothing
 // can be told (no such path, no access).
 bool IsFolder(const std::string& path);

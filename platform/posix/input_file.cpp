@@ -1,6 +1,7 @@
 #include "platform/input_file.h"
 
 #include "platform/errors.h"
+#include "platform/path.h"
 
 #include <cerrno>
 #include <climits>
@@ -81,7 +82,7 @@ bool InputFile::SameAsOpened() const {
 void InputFile::Open(const std::string& path) {
     if (path.size() >= PATH_MAX)
         throw EInOutError(ENAMETOOLONG);
-    if (path.find('\0') != std::string::npos)
+    if (HoldsNul(path))
         throw EInOutError(kErrNulInName);
     if (fd_ >= 0)
         Close();

@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include "platform/errors.h"
+#include "platform/path.h"
 #include "platform/posix/process_settings.h"
 #include "platform/posix/save_seams.h"
 #include "platform/posix/temporary_names.h"
@@ -176,7 +177,7 @@ int WriteAll(int fd, const char* p, std::size_t size, off_t offset) {
 
 OutputFile::OutputFile(const std::string& path, Existing existing, const CancelFlag* cancel)
     : path_(path), existing_(existing), cancel_(cancel) {
-    if (path.find('\0') != std::string::npos)
+    if (HoldsNul(path))
         throw CreateFileError(path, kErrNulInName);
     struct stat old;
     const bool exists = ::lstat(path.c_str(), &old) == 0;

@@ -10,8 +10,7 @@ std::size_t FileNameStart(std::string_view path) {
 
 bool IsFolder(const std::string& path) {
     struct stat st {};
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
+    return !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace quarvel

@@ -1,6 +1,7 @@
 #include "platform/windows/names.h"
 
 #include "platform/errors.h"
+#include "platform/path.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/wide.h"
 
@@ -98,7 +99,7 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 int ExtendedPath(const std::string& path, std::wstring& wide) {
-    if (path.find('\0') != std::string::npos)
+    if (HoldsNul(path))
         return kErrNulInName;
     wide = ToWide(path, CP_UTF8, MB_ERR_INVALID_CHARS);
     if (wide.empty() && !path.empty()) // not UTF-8, or a surrogate's bytes, which UTF-8 never has
